@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "URLConnection.h"
+#include "URLConnectionDelegate.h"
+#include "URLRequest.h"
+
+namespace pellora::platform {
+
+/// The process's one URL-loading system, with the shared URL cache. A load with no byte moving
+/// for 60 seconds fails.
+class URLLoadingSystem {
+ public:
+  virtual ~URLLoadingSystem() = default;
+
+  /// Sends the request and blocks the calling thread (no event loop runs meanwhile) until the
+  /// reply is complete; gives its body whatever the HTTP status, or nothing when no reply came.
+  [[nodiscard]] virtual std::optional<std::string> sendSynchronousRequest(
+      const URLRequest& request) = 0;
+
+  /// Starts an asynchronous load whose callbacks come to delegate on the calling thread, which
+  /// must run an event loop. The connection holds the delegate until the load has ended. Gives
+  /// nothing when no connection can be made (then no callback follows).
+  [[nodiscard]] virtual std::shared_ptr<URLConnection> connectionWithRequest(
+      const URLRequest& request, std::shared_ptr<URLConnectionDelegate> delegate) = 0;
+
+  /// Fetches the whole resource at url with a GET, blocking the calling thread; callable from any
+  /// thread. Gives the body whatever the HTTP status, or nothing when the fetch fails.
+  /// Concurrent fetches of one URL share one load; later ones are served by the shared cache
+  /// by HTTP's rules.
+  [[nodiscard]] virtual std::optional<std::string> contentsOfURL(std::string_view url) = 0;
+
+  /// Removes every stored response from the shared URL cache.
+  virtual void removeAllCachedResponses() = 0;
+};
+
+}  // namespace pellora::platform

@@ -1,0 +1,126 @@
+#pragma once
+// A JSON value as the application's reader gives it: object, array, string, number or null.
+// Standard C++ only, so the decision code can use it without any toolkit.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace pellora::json {
+
+class Value;
+
+/// The null value: something, as opposed to nothing (an absent value is std::nullopt).
+struct Null {
+  friend bool operator==(Null, Null) = default;
+};
+
+/// A number as read: an integer that fits 64 bits, or a decimal. true and false read as 1 and 0.
+class Number {
+ public:
+  constexpr Number() = default;
+  constexpr explicit Number(std::int64_t integer) : integer_(integer), isInteger_(true) {}
+  constexpr explicit Number(double decimal) : decimal_(decimal), isInteger_(false) {}
+
+  [[nodiscard]] constexpr bool isInteger() const { return isInteger_; }
+  [[nodiscard]] constexpr std::int64_t integer() const { return integer_; }
+  [[nodiscard]] constexpr double decimal() const {
+    return isInteger_ ? static_cast<double>(integer_) : decimal_;
+  }
+  /// Decimal text: "42", "-7", "2.5", "1e+20"; a decimal that holds a whole number prints without
+  /// a fraction ("3" for 3.0).
+  [[nodiscard]] std::string text() const;
+
+  friend bool operator==(const Number& a, const Number& b);
+
+ private:
+  std::int64_t integer_ = 0;
+  double decimal_ = 0.0;
+  bool isInteger_ = true;
+};
+
+using Array = std::vector<Value>;
+
+/// An object keeps its members in the order they were read; a repeated key keeps its last value.
+class Object {
+ public:
+  using Member = std::pair<std::string, Value>;
+
+  Object() = default;
+  Object(std::initializer_list<Member> members);
+
+  /// The value under key, or nullptr when the key is absent.
+  [[nodiscard]] const Value* find(std::string_view key) const;
+  /// Sets key to value, replacing an earlier value under the same key in its place.
+  void set(std::string key, Value value);
+
+  [[nodiscard]] const std::vector<Member>& members() const { return members_; }
+  [[nodiscard]] std::size_t size() const { return members_.size(); }
+  [[nodiscard]] bool empty() const { return members_.empty(); }
+
+  friend bool operator==(const Object& a, const Object& b);
+
+ private:
+  std::vector<Member> members_;
+};
+
+class Value {
+ public:
+  using Storage = std::variant<Null, Number, std::string, Array, Object>;
+
+  Value() = default;  // null
+  Value(Null) {}
+  Value(Number n) : storage_(n) {}
+  Value(std::int64_t n) : storage_(Number(n)) {}
+  Value(int n) : storage_(Number(std::int64_t{n})) {}
+  Value(double d) : storage_(Number(d)) {}
+  Value(bool b) : storage_(Number(std::int64_t{b ? 1 : 0})) {}
+  Value(std::string s) : storage_(std::move(s)) {}
+  Value(std::string_view s) : storage_(std::string(s)) {}
+  Value(const char* s) : storage_(std::string(s)) {}
+  Value(Array a) : storage_(std::move(a)) {}
+  Value(Object o) : storage_(std::move(o)) {}
+
+  [[nodiscard]] bool isNull() const { return std::holds_alternative<Null>(storage_); }
+  [[nodiscard]] bool isNumber() const { return std::holds_alternative<Number>(storage_); }
+  [[nodiscard]] bool isString() const { return std::holds_alternative<std::string>(storage_); }
+  [[nodiscard]] bool isArray() const { return std::holds_alternative<Array>(storage_); }
+  [[nodiscard]] bool isObject() const { return std::holds_alternative<Object>(storage_); }
+
+  /// Typed access: nullptr when the value is of another kind.
+  [[nodiscard]] const Number* asNumber() const { return std::get_if<Number>(&storage_); }
+  [[nodiscard]] const std::string* asString() const { return std::get_if<std::string>(&storage_); }
+  [[nodiscard]] const Array* asArray() const { return std::get_if<Array>(&storage_); }
+  [[nodiscard]] const Object* asObject() const { return std::get_if<Object>(&storage_); }
+
+  /// For an object, the value under key; nullptr for a missing key or a value that is no object.
+  [[nodiscard]] const Value* find(std::string_view key) const;
+
+  [[nodiscard]] const Storage& storage() const { return storage_; }
+
+  friend bool operator==(const Value& a, const Value& b) { return a.storage_ == b.storage_; }
+
+ private:
+  Storage storage_;
+};
+
+/// The text form of a value that is sent, compared or shown: a string unchanged, a number in
+/// decimal; nothing for null, arrays and objects.
+[[nodiscard]] std::optional<std::string> textForm(const Value& value);
+
+/// Compact JSON text of a value (RFC 8259), as written into log lines.
+[[nodiscard]] std::string toCompactJSON(const Value& value);
+
+/// A value as a log line shows it: a string bare, a number in decimal, null as "<null>", arrays
+/// and objects as compact JSON.
+[[nodiscard]] std::string describe(const Value& value);
+/// As above, with an absent value shown as "(null)".
+[[nodiscard]] std::string describe(const std::optional<Value>& value);
+[[nodiscard]] std::string describe(const Value* value);
+
+}  // namespace pellora::json
