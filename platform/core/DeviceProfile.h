@@ -2,16 +2,13 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "Geometry.h"
 
 namespace pellora::platform {
 
 enum class UserInterfaceIdiom { Phone = 0, Pad = 1 };
-
-struct Size {
-  double width = 0;
-  double height = 0;
-  friend bool operator==(const Size&, const Size&) = default;
-};
 
 /// The device the application runs as: its model name, the interface idiom it reports (none for
 /// a device too old to report one) and its main screen's size in points.

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "json/Value.h"
+#include "platform/json/Value.h"
 
 namespace pellora::platform {
 
