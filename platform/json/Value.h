@@ -3,6 +3,7 @@
 // Standard C++ only, so the decision code can use it without any toolkit.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,7 @@ class Number {
   /// a fraction ("3" for 3.0).
   [[nodiscard]] std::string text() const;
 
+  /// Equal when both denote the same number, whether read as an integer or a decimal.
   friend bool operator==(const Number& a, const Number& b);
 
  private:
@@ -53,6 +55,8 @@ class Object {
 
   Object() = default;
   Object(std::initializer_list<Member> members);
+  /// Members in order; a repeated key keeps its last value in the place of its first.
+  explicit Object(std::vector<Member> members);
 
   /// The value under key, or nullptr when the key is absent.
   [[nodiscard]] const Value* find(std::string_view key) const;
@@ -63,6 +67,7 @@ class Object {
   [[nodiscard]] std::size_t size() const { return members_.size(); }
   [[nodiscard]] bool empty() const { return members_.empty(); }
 
+  /// Equal when both hold the same keys with equal values, in whatever order.
   friend bool operator==(const Object& a, const Object& b);
 
  private:

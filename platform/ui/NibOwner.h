@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,9 @@ class NibOwner {
   bool connectOutlet(std::string_view name, View* view);
   /// Runs the action called name with sender; false when the owner has no such action.
   bool sendAction(std::string_view name, View* sender);
+  /// Expires when this owner is destroyed: controls that send actions to the owner hold it so
+  /// a click after the owner is gone reaches nothing.
+  [[nodiscard]] std::weak_ptr<const void> lifetime() const { return lifetime_; }
 
  protected:
   /// Declares an outlet: a view of the file whose object name is name is stored in field.
@@ -47,6 +51,7 @@ class NibOwner {
   };
   std::vector<Outlet> outlets_;
   std::vector<Action> actions_;
+  std::shared_ptr<const void> lifetime_ = std::make_shared<char>();
 };
 
 }  // namespace pellora::platform

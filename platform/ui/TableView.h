@@ -1,17 +1,26 @@
 #pragma once
 // A table of one column of cells, scrolled vertically, with cells reused by identifier.
 
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include <QPointer>
+#include <QString>
+
 #include "View.h"
+
+class QKeyEvent;
 
 namespace pellora::platform {
 
 class TableView;
 class TableViewCell;
+class TableViewPrivate;
 
 struct IndexPath {
   int section = 0;
@@ -33,7 +42,7 @@ class TableViewDataSource {
   }
   virtual int tableViewNumberOfRowsInSection(TableView& tableView, int section) = 0;
   /// A cell for the row: one that dequeueReusableCellWithIdentifier gave, or a new one, which the
-  /// table then owns.
+  /// table then owns. A null cell leaves the row empty.
   virtual TableViewCell* tableViewCellForRowAtIndexPath(TableView& tableView,
                                                         const IndexPath& indexPath) = 0;
 };
@@ -42,6 +51,7 @@ class TableViewDataSource {
 class TableViewDelegate {
  public:
   virtual ~TableViewDelegate() = default;
+  /// The row's height in points; a negative or non-finite answer counts as 0.
   virtual double tableViewHeightForRowAtIndexPath(TableView& tableView,
                                                   const IndexPath& indexPath) {
     (void)tableView;
@@ -70,6 +80,12 @@ class TableViewDelegate {
   }
 };
 
+/// Rows laid out top to bottom from the delegate's heights inside a clipping viewport; only the
+/// rows in view have cells. A cell that leaves the view waits in the reuse queue, hidden and kept
+/// for as long as the table lives, until dequeueReusableCellWithIdentifier hands it out again.
+///
+/// Calls into the data source and the delegate may call back into the table: a reloadData or a
+/// change of offset made from inside one runs after the table's current pass, never nested in it.
 class TableView : public View {
   Q_OBJECT
 
@@ -77,28 +93,56 @@ class TableView : public View {
   explicit TableView(QWidget* parent = nullptr);
   ~TableView() override;
 
+  /// Both are asked again at the next reloadData, or when the table is next shown.
   void setDataSource(TableViewDataSource* dataSource);
   void setDelegate(TableViewDelegate* delegate);
 
-  /// A cell with the identifier that the table no longer shows, or nullptr.
+  /// A cell with the identifier that the table no longer shows, or nullptr; never one for an
+  /// empty identifier. While the table asks for row r, the cell that last showed row r comes
+  /// first, so a reload gives every visible row its own cell back.
   [[nodiscard]] TableViewCell* dequeueReusableCellWithIdentifier(std::string_view identifier);
   /// Where the table shows cell now; nothing when it shows it nowhere.
   [[nodiscard]] std::optional<IndexPath> indexPathForCell(const TableViewCell& cell) const;
+  /// The cells of the rows in view, top to bottom.
   [[nodiscard]] std::vector<TableViewCell*> visibleCells() const;
+  /// The rows in view, top to bottom.
   [[nodiscard]] std::vector<IndexPath> indexPathsForVisibleRows() const;
-  /// Asks the data source again for the counts, the heights and every visible row's cell.
+  /// Asks the data source again for the counts, the heights and every visible row's cell, and
+  /// keeps the content offset as far as the new content allows.
   void reloadData();
 
+  /// SingleLine draws a 1 px line at the foot of every row (the cell is 1 px shorter than its
+  /// row); None draws none.
   void setSeparatorStyle(TableViewCellSeparatorStyle style);
   [[nodiscard]] TableViewCellSeparatorStyle separatorStyle() const { return separatorStyle_; }
 
+  /// The point of the content at the viewport's top-left corner; kept within the content.
   [[nodiscard]] Point contentOffset() const;
   void setContentOffset(const Point& offset);
+  /// The viewport's width by the sum of the row heights.
   [[nodiscard]] Size contentSize() const;
 
+  /// The clipping widget that holds the cells; mouse, touch and wheel input arrive on it.
+  [[nodiscard]] QWidget* viewport() const;
+  /// How long the wheel must be still before a wheel gesture without an end phase counts as
+  /// ended (250 ms unless set).
+  void setWheelIdleInterval(std::chrono::milliseconds interval);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
  private:
+  friend class TableViewCell;
+  friend class TableViewPrivate;
+
+  // Drops every reference the table holds to cell (it is being destroyed or taken over).
+  void forgetCell(TableViewCell& cell);
+
   TableViewCellSeparatorStyle separatorStyle_ = TableViewCellSeparatorStyle::SingleLine;
-  // The rest is the implementation's.
+  std::unique_ptr<TableViewPrivate> d_;
 };
 
 class TableViewCell : public View {
@@ -113,14 +157,28 @@ class TableViewCell : public View {
   [[nodiscard]] const std::string& reuseIdentifier() const { return reuseIdentifier_; }
   void setReuseIdentifier(std::string identifier) { reuseIdentifier_ = std::move(identifier); }
 
-  /// Drawn behind the cell's content, in place of the one before; the cell owns it.
+  /// Drawn behind the cell's content and filling the cell, in place of the one before, which is
+  /// deleted; the cell owns it. nullptr removes it.
   void setBackgroundView(View* view);
   [[nodiscard]] View* backgroundView() const;
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  friend class TableView;
+  friend class TableViewPrivate;
+
   QString reuseIdentifierText() const;
   void setReuseIdentifierText(const QString& text);
+
   std::string reuseIdentifier_;
+  QPointer<View> backgroundView_;
+  // Kept by the table that owns the cell.
+  TableView* table_ = nullptr;
+  int shownRow_ = -1;  // the row (counted across sections) it shows now, or -1
+  int lastRow_ = -1;   // the row it showed last, for handing it back to that row
+  bool queued_ = false;
 };
 
 }  // namespace pellora::platform

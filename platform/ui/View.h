@@ -45,7 +45,9 @@ class View : public QWidget {
   /// Adds view above the other subviews and shows it; it leaves its former superview.
   void addSubview(View* view);
   /// Takes the view out of its superview. A view removed this way that nothing else holds is
-  /// destroyed once control returns to the event loop.
+  /// destroyed once control returns to the event loop; it is kept when it has been given a new
+  /// superview by then or is a view controller's view. Hold views that may go this way through
+  /// a QPointer (WeakView). Without a superview, nothing happens.
   void removeFromSuperview();
   [[nodiscard]] View* superview() const;
   [[nodiscard]] std::vector<View*> subviews() const;
@@ -70,14 +72,24 @@ class View : public QWidget {
   [[nodiscard]] unsigned autoresizingMask() const { return autoresizingMask_; }
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  friend class ViewController;
+
+  // False when this view or one above it in its window has user interaction off.
+  [[nodiscard]] bool receivesPointerInput() const;
+
   int tag_ = 0;
   Color backgroundColor_;
   bool userInteractionEnabled_ = true;
   unsigned autoresizingMask_ = AutoresizingNone;
+  // The size the subviews' frames were last laid out for (autoresizing starts from it).
+  QSize layoutSize_;
+  // Set while a view controller owns this view: removeFromSuperview then keeps it alive.
+  bool heldByOwner_ = false;
 };
 
 }  // namespace pellora::platform

@@ -1,0 +1,83 @@
+#include "ApplicationProcess.h"
+
+#include <utility>
+
+#include "platform/core/Platform.h"
+#include "platform/net/QtURLLoadingSystem.h"
+#include "platform/net/SharedURLCache.h"
+#include "platform/system/LinuxReachability.h"
+#include "platform/system/MachineDeviceIdentifier.h"
+#include "platform/system/NetworkActivityIndicatorFlag.h"
+#include "platform/system/QtScheduler.h"
+#include "platform/system/SettingsUserDefaults.h"
+#include "platform/system/ThreadDispatch.h"
+#include "platform/ui/DesktopURLOpener.h"
+#include "platform/ui/QtAlertPresenter.h"
+
+namespace pellora {
+
+struct ApplicationProcess::Services {
+  Services(const service::Settings& settings, platform::DeviceProfile profile)
+      : device(std::move(profile)),
+        urlLoading(platform::SharedURLCache::defaultDirectory()),
+        deviceIdentifier(settings.deviceIdentifierKey) {}
+
+  platform::DeviceProfile device;
+  platform::QtURLLoadingSystem urlLoading;
+  platform::LinuxReachability reachability;
+  platform::QtAlertPresenter alerts;
+  platform::MachineDeviceIdentifier deviceIdentifier;
+  platform::SettingsUserDefaults userDefaults;
+  platform::QtScheduler scheduler;
+  platform::ThreadDispatch dispatch;
+  platform::DesktopURLOpener urlOpener;
+  platform::NetworkActivityIndicatorFlag networkActivityIndicator;
+  platform::Platform platform{urlLoading,       reachability, alerts,    deviceIdentifier,
+                              userDefaults,     scheduler,    dispatch,  urlOpener,
+                              networkActivityIndicator,       device};
+};
+
+ApplicationProcess::ApplicationProcess(const service::Settings& settings,
+                                       platform::DeviceProfile device,
+                                       platform::Application& application)
+    : services_(std::make_unique<Services>(settings, std::move(device))) {
+  delegate_ = std::make_unique<AppDelegate>(
+      AppEnvironment{settings, services_->platform, facebook_, google_, pageCounter_});
+  application.onShutdown([services = services_.get()] {
+    services->urlLoading.shutdown();
+    services->dispatch.shutdown();
+  });
+}
+
+ApplicationProcess::~ApplicationProcess() = default;
+
+bool ApplicationProcess::applicationDidFinishLaunchingWithOptions() {
+  const bool launched = delegate_->applicationDidFinishLaunchingWithOptions();
+  if (auto* window = delegate_->window()) {
+    services_->networkActivityIndicator.setChangeCallback(
+        [window](bool visible) { window->setNetworkActivityIndicatorVisible(visible); });
+  }
+  return launched;
+}
+
+bool ApplicationProcess::applicationOpenURLSourceApplicationAnnotation(
+    const platform::URL& url, std::string_view sourceApplication,
+    const std::optional<json::Value>& annotation) {
+  return delegate_->applicationOpenURLSourceApplicationAnnotation(url, sourceApplication,
+                                                                  annotation);
+}
+
+void ApplicationProcess::applicationDidReceiveMemoryWarning() {
+  delegate_->applicationDidReceiveMemoryWarning();
+}
+void ApplicationProcess::applicationWillResignActive() { delegate_->applicationWillResignActive(); }
+void ApplicationProcess::applicationDidEnterBackground() {
+  delegate_->applicationDidEnterBackground();
+}
+void ApplicationProcess::applicationWillEnterForeground() {
+  delegate_->applicationWillEnterForeground();
+}
+void ApplicationProcess::applicationDidBecomeActive() { delegate_->applicationDidBecomeActive(); }
+void ApplicationProcess::applicationWillTerminate() { delegate_->applicationWillTerminate(); }
+
+}  // namespace pellora

@@ -1,0 +1,51 @@
+#pragma once
+// Everything one run of the application owns, made once the toolkit is up and torn down before
+// it goes: the system's pieces, the sign-in components, the page counter and the delegate.
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "app/AppDelegate.h"
+#include "offers/PageCounter.h"
+#include "platform/core/DeviceProfile.h"
+#include "platform/signin/FacebookSignIn.h"
+#include "platform/signin/GoogleSignIn.h"
+#include "platform/system/Application.h"
+#include "platform/system/ApplicationDelegate.h"
+#include "service/Settings.h"
+
+namespace pellora {
+
+class ApplicationProcess final : public platform::ApplicationDelegate {
+ public:
+  /// Makes the system's pieces and the delegate, and registers their orderly stop with
+  /// application: loads are aborted first, then the dispatch queues are drained and joined.
+  ApplicationProcess(const service::Settings& settings, platform::DeviceProfile device,
+                     platform::Application& application);
+  ~ApplicationProcess() override;
+  ApplicationProcess(const ApplicationProcess&) = delete;
+  ApplicationProcess& operator=(const ApplicationProcess&) = delete;
+
+  bool applicationDidFinishLaunchingWithOptions() override;
+  bool applicationOpenURLSourceApplicationAnnotation(
+      const platform::URL& url, std::string_view sourceApplication,
+      const std::optional<json::Value>& annotation) override;
+  void applicationDidReceiveMemoryWarning() override;
+  void applicationWillResignActive() override;
+  void applicationDidEnterBackground() override;
+  void applicationWillEnterForeground() override;
+  void applicationDidBecomeActive() override;
+  void applicationWillTerminate() override;
+
+ private:
+  struct Services;
+  // Destroyed in reverse: the delegate and its screens first, then what they used.
+  std::unique_ptr<Services> services_;
+  platform::FacebookSignIn facebook_;
+  platform::GoogleSignIn google_;
+  offers::PageCounter pageCounter_;
+  std::unique_ptr<AppDelegate> delegate_;
+};
+
+}  // namespace pellora

@@ -1,0 +1,66 @@
+#pragma once
+// Carries one connection's events from the network thread to its delegate.
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <variant>
+
+#include "platform/core/URLConnection.h"
+#include "platform/core/URLConnectionDelegate.h"
+#include "platform/core/URLRequest.h"
+
+class QObject;
+
+namespace pellora::platform {
+
+/// Delivers the events of one connection to its delegate on the thread that made the channel
+/// (which must run an event loop): queued, one callback at a time even when a callback runs a
+/// nested event loop, in the order posted, and nothing after the finish or the failure. Holds the
+/// connection and the delegate until that last event has been delivered.
+class DelegateChannel : public std::enable_shared_from_this<DelegateChannel> {
+ public:
+  /// Made on the thread that is to receive the callbacks. delegate may be null: the events are
+  /// then dropped.
+  [[nodiscard]] static std::shared_ptr<DelegateChannel> create(
+      std::shared_ptr<URLConnection> connection, std::shared_ptr<URLConnectionDelegate> delegate);
+  ~DelegateChannel();
+  DelegateChannel(const DelegateChannel&) = delete;
+  DelegateChannel& operator=(const DelegateChannel&) = delete;
+
+  // Callable from any thread. Posts after the finish or failure are ignored.
+  void postResponse(URLResponse response);
+  void postData(std::string bytes);
+  void postFinish();
+  void postFailure(URLError error);
+
+  /// Ends the channel without an event: nothing more is delivered.
+  void close();
+
+ private:
+  struct Data {
+    std::string bytes;
+  };
+  struct Finish {};
+  using Event = std::variant<URLResponse, Data, Finish, URLError>;
+
+  DelegateChannel(std::shared_ptr<URLConnection> connection,
+                  std::shared_ptr<URLConnectionDelegate> delegate);
+  void post(Event event);
+  void deliverPending();
+  void deliver(const Event& event);
+
+  QObject* receiver_;  // lives in the receiving thread; deleted through its event loop
+
+  mutable std::mutex mutex_;
+  std::deque<Event> pending_;
+  bool endPosted_ = false;
+
+  // Touched on the receiving thread only.
+  bool delivering_ = false;
+  std::shared_ptr<URLConnection> connection_;
+  std::shared_ptr<URLConnectionDelegate> delegate_;
+};
+
+}  // namespace pellora::platform

@@ -1,0 +1,390 @@
+#include "QtURLLoadingSystem.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <QByteArray>
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QThread>
+#include <QUrl>
+
+#include "platform/core/URL.h"
+#include "platform/net/DelegateChannel.h"
+#include "platform/net/FetchCoalescer.h"
+
+namespace pellora::platform {
+
+namespace {
+
+/// Where the events of one load go. Called on the network thread; exactly one of finish or
+/// failure ends a load, and an end that never came is reported as a failure by the destructor
+/// of each kind of sink.
+class LoadSink {
+ public:
+  virtual ~LoadSink() = default;
+  virtual void response(URLResponse response) = 0;
+  virtual void data(QByteArray bytes) = 0;
+  virtual void finish() = 0;
+  virtual void failure(URLError error) = 0;
+};
+
+const URLError kCancelled{"cancelled"};
+
+/// Gathers the body for a caller that blocks on its future.
+class BlockingSink final : public LoadSink {
+ public:
+  ~BlockingSink() override {
+    if (!done_) promise_.set_value(std::nullopt);
+  }
+  [[nodiscard]] std::future<std::optional<std::string>> future() { return promise_.get_future(); }
+
+  void response(URLResponse) override { body_.clear(); }
+  void data(QByteArray bytes) override { body_.append(bytes.constData(), bytesSize(bytes)); }
+  void finish() override { settle(std::move(body_)); }
+  void failure(URLError) override { settle(std::nullopt); }
+
+ private:
+  static std::size_t bytesSize(const QByteArray& bytes) {
+    return static_cast<std::size_t>(bytes.size());
+  }
+  void settle(std::optional<std::string> result) {
+    if (done_) return;
+    done_ = true;
+    promise_.set_value(std::move(result));
+  }
+
+  std::promise<std::optional<std::string>> promise_;
+  std::string body_;
+  bool done_ = false;
+};
+
+/// Hands the events to a connection's delegate on the thread that made the connection.
+class ConnectionSink final : public LoadSink {
+ public:
+  explicit ConnectionSink(std::shared_ptr<DelegateChannel> channel)
+      : channel_(std::move(channel)) {}
+  ~ConnectionSink() override { channel_->postFailure(kCancelled); }
+
+  void response(URLResponse response) override { channel_->postResponse(std::move(response)); }
+  void data(QByteArray bytes) override { channel_->postData(bytes.toStdString()); }
+  void finish() override { channel_->postFinish(); }
+  void failure(URLError error) override { channel_->postFailure(std::move(error)); }
+
+ private:
+  std::shared_ptr<DelegateChannel> channel_;  // ignores everything after the end
+};
+
+/// A request in Qt's terms, made on the calling thread and started on the network thread.
+struct LoadSpec {
+  QUrl url;
+  QByteArray method;
+  std::vector<std::pair<QByteArray, QByteArray>> headerFields;
+  QByteArray body;
+  bool mayBeCached = true;
+};
+
+struct Load {
+  QNetworkReply* reply = nullptr;
+  std::shared_ptr<LoadSink> sink;
+  bool responded = false;
+};
+
+/// The URL as Qt will load it, or nothing unless the text is a valid http or https URL.
+std::optional<QUrl> loadableURL(std::string_view text) {
+  const auto url = URL::withString(text);
+  if (!url || !url->isHTTP()) return std::nullopt;
+  QUrl parsed(QString::fromStdString(url->absoluteString()), QUrl::StrictMode);
+  if (!parsed.isValid() || parsed.host().isEmpty()) return std::nullopt;
+  return parsed;
+}
+
+bool sameFieldName(const QByteArray& a, const QByteArray& b) {
+  return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+/// The request's header fields with each name once: Qt keeps only the last value of a name set
+/// twice, so values of one name (in any case) are joined as HTTP allows.
+std::vector<std::pair<QByteArray, QByteArray>> mergedHeaderFields(const URLRequest& request) {
+  std::vector<std::pair<QByteArray, QByteArray>> fields;
+  for (const auto& [name, value] : request.headerFields) {
+    const QByteArray qName = QByteArray::fromStdString(name);
+    const QByteArray qValue = QByteArray::fromStdString(value);
+    const auto same = std::find_if(fields.begin(), fields.end(), [&qName](const auto& field) {
+      return sameFieldName(field.first, qName);
+    });
+    if (same == fields.end()) {
+      fields.emplace_back(qName, qValue);
+    } else {
+      same->second += ", " + qValue;
+    }
+  }
+  return fields;
+}
+
+std::optional<LoadSpec> specFor(const URLRequest& request) {
+  auto url = loadableURL(request.url);
+  if (!url) return std::nullopt;
+  LoadSpec spec;
+  spec.url = std::move(*url);
+  spec.method = QByteArray::fromStdString(request.method);
+  if (spec.method.isEmpty()) spec.method = "GET";
+  spec.headerFields = mergedHeaderFields(request);
+  spec.body = QByteArray::fromStdString(request.body);
+  return spec;
+}
+
+QNetworkReply* send(QNetworkAccessManager& manager, const QNetworkRequest& request,
+                    const LoadSpec& spec) {
+  // The named operations keep Qt's caching rules for each method; a custom verb is never cached.
+  if (spec.method == "GET" && spec.body.isEmpty()) return manager.get(request);
+  if (spec.method == "HEAD" && spec.body.isEmpty()) return manager.head(request);
+  if (spec.method == "POST") return manager.post(request, spec.body);
+  if (spec.method == "PUT") return manager.put(request, spec.body);
+  if (spec.method == "DELETE" && spec.body.isEmpty()) return manager.deleteResource(request);
+  return manager.sendCustomRequest(request, spec.method, spec.body);
+}
+
+/// Whether the load failed rather than gave a reply: no HTTP status came, or the transfer broke
+/// (refused, closed early, timed out, aborted, TLS refused, redirect refused). An HTTP error
+/// status is a reply like any other.
+bool failedWithoutReply(const QNetworkReply& reply) {
+  if (!reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return true;
+  const QNetworkReply::NetworkError error = reply.error();
+  return (error > QNetworkReply::NoError && error <= QNetworkReply::UnknownProxyError) ||
+         error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
+}
+
+URLResponse responseOf(const QNetworkReply& reply) {
+  URLResponse response;
+  response.url = reply.url().toString(QUrl::FullyEncoded).toStdString();
+  response.statusCode = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  for (const auto& [name, value] : reply.rawHeaderPairs()) {
+    response.headerFields.emplace_back(name.toStdString(), value.toStdString());
+  }
+  return response;
+}
+
+}  // namespace
+
+struct QtURLLoadingSystem::Impl {
+  Impl(const QString& directory, qint64 memory, qint64 disk, std::chrono::milliseconds timeout)
+      : cacheDirectory(directory),
+        memoryCapacity(memory),
+        diskCapacity(disk),
+        transferTimeout(static_cast<int>(timeout.count())) {}
+
+  /// Queues task for the network thread and takes it; after shutdown, leaves it with the caller
+  /// and answers false.
+  bool post(std::function<void()>& task);
+  /// Starts a load and blocks until its body or its failure.
+  std::optional<std::string> loadBlocking(LoadSpec spec);
+
+  // Network thread.
+  void startOnNetworkThread();
+  void start(const LoadSpec& spec, std::shared_ptr<LoadSink> sink);
+  void deliverAvailable(Load& load);
+  void finished(Load* load);
+  void stopOnNetworkThread();
+
+  const QString cacheDirectory;
+  const qint64 memoryCapacity;
+  const qint64 diskCapacity;
+  const int transferTimeout;
+
+  QThread thread;
+  QObject* context = nullptr;  // lives on the network thread: the target of every posted task
+
+  // Network thread only.
+  QNetworkAccessManager* manager = nullptr;
+  std::unordered_map<Load*, std::shared_ptr<Load>> loads;
+
+  std::mutex mutex;  // guards the two below
+  bool running = false;
+  SharedURLCache* cache = nullptr;  // owned by the manager
+
+  std::atomic<std::uint64_t> nextIdentifier{1};
+  FetchCoalescer fetches;
+};
+
+bool QtURLLoadingSystem::Impl::post(std::function<void()>& task) {
+  const std::scoped_lock lock(mutex);
+  if (!running) return false;
+  // Posted under the lock: every accepted task is queued before shutdown's own task, so the
+  // loads it starts are among those that shutdown aborts.
+  QMetaObject::invokeMethod(context, std::move(task), Qt::QueuedConnection);
+  return true;
+}
+
+std::optional<std::string> QtURLLoadingSystem::Impl::loadBlocking(LoadSpec spec) {
+  auto sink = std::make_shared<BlockingSink>();
+  auto result = sink->future();
+  // The task holds the only reference to the sink: a task that never runs still settles it.
+  std::function<void()> task = [this, spec = std::move(spec), sink = std::move(sink)]() mutable {
+    start(spec, std::move(sink));
+  };
+  if (!post(task)) return std::nullopt;
+  // A plain wait on a future: no event loop runs on this thread meanwhile.
+  return result.get();
+}
+
+void QtURLLoadingSystem::Impl::startOnNetworkThread() {
+  manager = new QNetworkAccessManager(context);
+  auto* shared = new SharedURLCache(cacheDirectory, memoryCapacity, diskCapacity);
+  manager->setCache(shared);  // the manager owns it from here
+  const std::scoped_lock lock(mutex);
+  cache = shared;
+}
+
+void QtURLLoadingSystem::Impl::start(const LoadSpec& spec, std::shared_ptr<LoadSink> sink) {
+  QNetworkRequest request(spec.url);
+  for (const auto& [name, value] : spec.headerFields) request.setRawHeader(name, value);
+  request.setTransferTimeout(transferTimeout);
+  if (!spec.mayBeCached) request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+
+  auto load = std::make_shared<Load>();
+  load->sink = std::move(sink);
+  load->reply = send(*manager, request, spec);
+  Load* raw = load.get();
+  loads.emplace(raw, std::move(load));
+  QObject::connect(raw->reply, &QNetworkReply::readyRead, context,
+                   [this, raw] { deliverAvailable(*raw); });
+  QObject::connect(raw->reply, &QNetworkReply::finished, context, [this, raw] { finished(raw); });
+}
+
+void QtURLLoadingSystem::Impl::deliverAvailable(Load& load) {
+  if (!load.responded) {
+    load.responded = true;
+    load.sink->response(responseOf(*load.reply));
+  }
+  QByteArray bytes = load.reply->readAll();
+  if (!bytes.isEmpty()) load.sink->data(std::move(bytes));
+}
+
+void QtURLLoadingSystem::Impl::finished(Load* raw) {
+  const auto found = loads.find(raw);
+  if (found == loads.end()) return;
+  const std::shared_ptr<Load> load = std::move(found->second);
+  loads.erase(found);
+  QNetworkReply& reply = *load->reply;
+  QObject::disconnect(&reply, nullptr, context, nullptr);
+  reply.deleteLater();
+
+  const bool failed = failedWithoutReply(reply);
+  // Whatever came after a status is handed on, also ahead of a failure.
+  if (reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+    deliverAvailable(*load);
+  }
+  if (failed) {
+    load->sink->failure(URLError{reply.errorString().toStdString()});
+  } else {
+    load->sink->finish();
+  }
+}
+
+void QtURLLoadingSystem::Impl::stopOnNetworkThread() {
+  auto aborted = std::move(loads);
+  loads.clear();
+  for (auto& [raw, load] : aborted) {
+    QObject::disconnect(raw->reply, nullptr, context, nullptr);
+    raw->reply->abort();
+    raw->sink->failure(kCancelled);
+  }
+  {
+    const std::scoped_lock lock(mutex);
+    cache = nullptr;
+  }
+  delete manager;  // with the cache and the replies
+  manager = nullptr;
+}
+
+QtURLLoadingSystem::QtURLLoadingSystem(const QString& cacheDirectory, qint64 memoryCapacity,
+                                       qint64 diskCapacity,
+                                       std::chrono::milliseconds transferTimeout)
+    : impl_(std::make_unique<Impl>(cacheDirectory, memoryCapacity, diskCapacity, transferTimeout)) {
+  Impl& impl = *impl_;
+  impl.thread.setObjectName(QStringLiteral("Pellora network"));
+  impl.context = new QObject;
+  impl.context->moveToThread(&impl.thread);
+  QObject::connect(&impl.thread, &QThread::finished, impl.context, &QObject::deleteLater);
+  impl.thread.start();
+  QMetaObject::invokeMethod(
+      impl.context, [&impl] { impl.startOnNetworkThread(); }, Qt::BlockingQueuedConnection);
+  const std::scoped_lock lock(impl.mutex);
+  impl.running = true;
+}
+
+QtURLLoadingSystem::~QtURLLoadingSystem() { shutdown(); }
+
+std::optional<std::string> QtURLLoadingSystem::sendSynchronousRequest(const URLRequest& request) {
+  auto spec = specFor(request);
+  if (!spec) return std::nullopt;
+  return impl_->loadBlocking(std::move(*spec));
+}
+
+std::shared_ptr<URLConnection> QtURLLoadingSystem::connectionWithRequest(
+    const URLRequest& request, std::shared_ptr<URLConnectionDelegate> delegate) {
+  auto spec = specFor(request);
+  if (!spec) return nullptr;
+  {
+    const std::scoped_lock lock(impl_->mutex);
+    if (!impl_->running) return nullptr;
+  }
+  auto connection = std::make_shared<URLConnection>(impl_->nextIdentifier++);
+  if (delegate) spec->mayBeCached = delegate->connectionWillCacheResponse(*connection);
+  auto channel = DelegateChannel::create(connection, std::move(delegate));
+  std::function<void()> task = [impl = impl_.get(), spec = std::move(*spec),
+                                sink = std::make_shared<ConnectionSink>(channel)]() mutable {
+    impl->start(spec, std::move(sink));
+  };
+  if (!impl_->post(task)) {
+    // Shut down in between: no connection, so no callback either.
+    channel->close();
+    return nullptr;
+  }
+  return connection;
+}
+
+std::optional<std::string> QtURLLoadingSystem::contentsOfURL(std::string_view url) {
+  auto parsed = loadableURL(url);
+  if (!parsed) return std::nullopt;
+  const std::string key = parsed->toString(QUrl::FullyEncoded).toStdString();
+  return impl_->fetches.fetch(key, [this, &parsed] {
+    LoadSpec spec;
+    spec.url = *parsed;
+    spec.method = "GET";
+    return impl_->loadBlocking(std::move(spec));
+  });
+}
+
+void QtURLLoadingSystem::removeAllCachedResponses() {
+  // Under the lock, so that shutdown cannot take the cache away meanwhile.
+  const std::scoped_lock lock(impl_->mutex);
+  if (impl_->cache != nullptr) impl_->cache->clear();
+}
+
+void QtURLLoadingSystem::shutdown() {
+  Impl& impl = *impl_;
+  {
+    const std::scoped_lock lock(impl.mutex);
+    if (!impl.running) return;
+    impl.running = false;
+  }
+  QMetaObject::invokeMethod(
+      impl.context, [&impl] { impl.stopOnNetworkThread(); }, Qt::BlockingQueuedConnection);
+  impl.thread.quit();
+  impl.thread.wait();
+  impl.context = nullptr;  // deleted as the thread finished
+}
+
+}  // namespace pellora::platform

@@ -1,0 +1,61 @@
+#pragma once
+// The process's URL-loading system over Qt Network.
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <QString>
+#include <QtGlobal>
+
+#include "platform/core/URLLoadingSystem.h"
+#include "platform/net/SharedURLCache.h"
+
+namespace pellora::platform {
+
+/// One QNetworkAccessManager on a network thread of its own, with the shared URL cache. The
+/// application makes one for the process and hands it to the screens by reference.
+///
+/// A request carries exactly the header fields it names (fields named twice, in any case, go as
+/// one field with the values joined by ", ") plus what Qt adds of its own; Qt adds a Content-Type
+/// only to a POST that names none. Redirects are followed as Qt does by default. A load during
+/// which no byte moves for the transfer time-out fails.
+class QtURLLoadingSystem final : public URLLoadingSystem {
+ public:
+  static constexpr std::chrono::milliseconds kDefaultTransferTimeout = std::chrono::seconds(60);
+
+  /// cacheDirectory holds the disk tier of the shared URL cache (the application uses
+  /// SharedURLCache::defaultDirectory()); capacities are in bytes.
+  QtURLLoadingSystem(const QString& cacheDirectory,
+                     qint64 memoryCapacity = SharedURLCache::kDefaultMemoryCapacity,
+                     qint64 diskCapacity = SharedURLCache::kDefaultDiskCapacity,
+                     std::chrono::milliseconds transferTimeout = kDefaultTransferTimeout);
+  /// Shuts down first.
+  ~QtURLLoadingSystem() override;
+  QtURLLoadingSystem(const QtURLLoadingSystem&) = delete;
+  QtURLLoadingSystem& operator=(const QtURLLoadingSystem&) = delete;
+
+  /// Never runs an event loop on the calling thread, so nothing posted to it runs meanwhile.
+  [[nodiscard]] std::optional<std::string> sendSynchronousRequest(
+      const URLRequest& request) override;
+  /// Gives nothing for a URL that is not a valid http or https URL, and after shutdown().
+  /// Asks the delegate connectionWillCacheResponse once, before returning; false keeps the
+  /// response out of the cache.
+  [[nodiscard]] std::shared_ptr<URLConnection> connectionWithRequest(
+      const URLRequest& request, std::shared_ptr<URLConnectionDelegate> delegate) override;
+  [[nodiscard]] std::optional<std::string> contentsOfURL(std::string_view url) override;
+  /// Callable from any thread.
+  void removeAllCachedResponses() override;
+
+  /// Aborts every load in flight (a blocked caller gets nothing at once, a connection's delegate
+  /// gets a failure) and stops the network thread. From then on every load gives nothing.
+  void shutdown();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pellora::platform

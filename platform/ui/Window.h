@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+
+#include "View.h"
+#include "platform/core/DeviceProfile.h"
+
+namespace pellora::platform {
+
+class ActivityIndicatorView;
+class ViewController;
+
+/// The application's one top-level window, the size of the device's screen (a point is a
+/// pixel) and upright portrait only. It draws a status bar along its top, with a small spinner
+/// while the network-activity indicator is on, and shows its root view controller's view in
+/// the rest. Views added to the window itself lie above the root view.
+class Window : public View {
+  Q_OBJECT
+
+ public:
+  /// The height of the status bar, in points.
+  static constexpr int kStatusBarHeight = 20;
+
+  explicit Window(const DeviceProfile& profile);
+  ~Window() override;
+
+  /// Loads the controller's view (if not yet loaded) and shows it filling the window below the
+  /// status bar, in place of the one before, which leaves the window but stays its
+  /// controller's.
+  void setRootViewController(std::shared_ptr<ViewController> controller);
+  [[nodiscard]] const std::shared_ptr<ViewController>& rootViewController() const {
+    return rootViewController_;
+  }
+
+  /// Shows the window above the others and gives it the keyboard.
+  void makeKeyAndVisible();
+  [[nodiscard]] bool isKeyWindow() const;
+
+  /// The status bar's network-activity spinner; the network-activity indicator's flag drives it.
+  void setNetworkActivityIndicatorVisible(bool visible);
+  [[nodiscard]] bool isNetworkActivityIndicatorVisible() const;
+
+  /// Where the root view lies: the window below the status bar, in window coordinates.
+  [[nodiscard]] Rect contentFrame() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void layOutRootView();
+
+  std::shared_ptr<ViewController> rootViewController_;
+  ActivityIndicatorView* networkSpinner_ = nullptr;
+  bool key_ = false;
+};
+
+}  // namespace pellora::platform

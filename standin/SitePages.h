@@ -1,0 +1,33 @@
+#pragma once
+// The pages of the service's web site: an offer's detail page and the terms page.
+
+#include <string>
+#include <string_view>
+
+#include "standin/Reply.h"
+#include "standin/StandinStore.h"
+
+namespace pellora::standin {
+
+/// HTML pages. Every value that comes from a request or the store is escaped before it goes
+/// into a page.
+class SitePages {
+ public:
+  explicit SitePages(const StandinStore& store) : store_(store) {}
+
+  /// "/site/OfferDetailView/<offerId>/<deviceId>": the offer's page, or a 404 page when no
+  /// offer has this id.
+  [[nodiscard]] Reply offerDetail(std::string_view offerId, std::string_view deviceId) const;
+  /// "/site/termsandcondition".
+  [[nodiscard]] static Reply terms();
+  /// The 404 page of every address the stand-in does not serve.
+  [[nodiscard]] static Reply notFound();
+
+  /// Text made safe for HTML element content and quoted attribute values.
+  [[nodiscard]] static std::string escapeHtml(std::string_view text);
+
+ private:
+  const StandinStore& store_;
+};
+
+}  // namespace pellora::standin

@@ -1,0 +1,65 @@
+#pragma once
+// The stand-in's HTTP server: the service's endpoints, its web site and the icons, on loopback.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <QHttpServer>
+
+#include "platform/core/Scheduler.h"
+#include "standin/IconLibrary.h"
+#include "standin/IconRequestStats.h"
+#include "standin/Reply.h"
+#include "standin/ServiceReplies.h"
+#include "standin/SitePages.h"
+#include "standin/StandinStore.h"
+
+class QHttpServerRequest;
+class QHttpServerResponder;
+
+namespace pellora::standin {
+
+/// Routes every request to the reply builders and writes one log line per request (method,
+/// path, status; never a body, never a query). Everything runs on the thread that made it.
+class StandinServer {
+ public:
+  struct Settings {
+    /// Delay of every icon reply in milliseconds, unless the request names its own delay_ms.
+    int iconDelayMs = 0;
+    bool quiet = false;
+  };
+
+  /// Delayed icon replies are scheduled on `scheduler`; store and scheduler must outlive it.
+  StandinServer(StandinStore& store, platform::Scheduler& scheduler, Settings settings);
+  ~StandinServer();
+  StandinServer(const StandinServer&) = delete;
+  StandinServer& operator=(const StandinServer&) = delete;
+
+  /// Listens on 127.0.0.1 only (0 for any free port); the bound port, or nothing when it
+  /// cannot be had.
+  std::optional<std::uint16_t> listen(std::uint16_t port);
+  /// "http://127.0.0.1:<port>" once listening.
+  [[nodiscard]] std::string baseUrl() const;
+
+  [[nodiscard]] const IconRequestStats& iconStats() const { return iconStats_; }
+
+ private:
+  void addRoutes();
+  void respondWithIcon(const QString& fileName, const QHttpServerRequest& request,
+                       QHttpServerResponder& responder);
+  void respond(const QHttpServerRequest& request, QHttpServerResponder& responder,
+               const Reply& reply) const;
+
+  StandinStore& store_;
+  platform::Scheduler& scheduler_;
+  Settings settings_;
+  ServiceReplies service_;
+  SitePages site_;
+  IconLibrary icons_;
+  IconRequestStats iconStats_;
+  QHttpServer server_;
+  std::uint16_t port_ = 0;
+};
+
+}  // namespace pellora::standin
