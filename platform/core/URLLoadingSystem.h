@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,11 @@ class URLLoadingSystem {
   /// Concurrent fetches of one URL share one load; later ones are served by the shared cache
   /// by HTTP's rules.
   [[nodiscard]] virtual std::optional<std::string> contentsOfURL(std::string_view url) = 0;
+
+  /// Makes a cache of the two capacities in bytes at the standard cache location and makes it the
+  /// shared URL cache, in place of any before; from then on loads are stored and served there by
+  /// HTTP's rules. Until then nothing is cached.
+  virtual void installSharedURLCache(std::int64_t memoryCapacity, std::int64_t diskCapacity) = 0;
 
   /// Removes every stored response from the shared URL cache.
   virtual void removeAllCachedResponses() = 0;

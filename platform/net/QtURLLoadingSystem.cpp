@@ -178,11 +178,8 @@ URLResponse responseOf(const QNetworkReply& reply) {
 }  // namespace
 
 struct QtURLLoadingSystem::Impl {
-  Impl(const QString& directory, qint64 memory, qint64 disk, std::chrono::milliseconds timeout)
-      : cacheDirectory(directory),
-        memoryCapacity(memory),
-        diskCapacity(disk),
-        transferTimeout(static_cast<int>(timeout.count())) {}
+  Impl(const QString& directory, std::chrono::milliseconds timeout)
+      : cacheDirectory(directory), transferTimeout(static_cast<int>(timeout.count())) {}
 
   /// Queues task for the network thread and takes it; after shutdown, leaves it with the caller
   /// and answers false.
@@ -192,14 +189,13 @@ struct QtURLLoadingSystem::Impl {
 
   // Network thread.
   void startOnNetworkThread();
+  void installCacheOnNetworkThread(qint64 memoryCapacity, qint64 diskCapacity);
   void start(const LoadSpec& spec, std::shared_ptr<LoadSink> sink);
   void deliverAvailable(Load& load);
   void finished(Load* load);
   void stopOnNetworkThread();
 
   const QString cacheDirectory;
-  const qint64 memoryCapacity;
-  const qint64 diskCapacity;
   const int transferTimeout;
 
   QThread thread;
@@ -240,10 +236,16 @@ std::optional<std::string> QtURLLoadingSystem::Impl::loadBlocking(LoadSpec spec)
 
 void QtURLLoadingSystem::Impl::startOnNetworkThread() {
   manager = new QNetworkAccessManager(context);
+}
+
+void QtURLLoadingSystem::Impl::installCacheOnNetworkThread(qint64 memoryCapacity,
+                                                           qint64 diskCapacity) {
   auto* shared = new SharedURLCache(cacheDirectory, memoryCapacity, diskCapacity);
-  manager->setCache(shared);  // the manager owns it from here
-  const std::scoped_lock lock(mutex);
-  cache = shared;
+  {
+    const std::scoped_lock lock(mutex);
+    cache = shared;
+  }
+  manager->setCache(shared);  // the manager owns it from here, and deletes the one before
 }
 
 void QtURLLoadingSystem::Impl::start(const LoadSpec& spec, std::shared_ptr<LoadSink> sink) {
@@ -308,10 +310,9 @@ void QtURLLoadingSystem::Impl::stopOnNetworkThread() {
   manager = nullptr;
 }
 
-QtURLLoadingSystem::QtURLLoadingSystem(const QString& cacheDirectory, qint64 memoryCapacity,
-                                       qint64 diskCapacity,
+QtURLLoadingSystem::QtURLLoadingSystem(const QString& cacheDirectory,
                                        std::chrono::milliseconds transferTimeout)
-    : impl_(std::make_unique<Impl>(cacheDirectory, memoryCapacity, diskCapacity, transferTimeout)) {
+    : impl_(std::make_unique<Impl>(cacheDirectory, transferTimeout)) {
   Impl& impl = *impl_;
   impl.thread.setObjectName(QStringLiteral("Pellora network"));
   impl.context = new QObject;
@@ -365,6 +366,21 @@ std::optional<std::string> QtURLLoadingSystem::contentsOfURL(std::string_view ur
     spec.method = "GET";
     return impl_->loadBlocking(std::move(spec));
   });
+}
+
+void QtURLLoadingSystem::installSharedURLCache(std::int64_t memoryCapacity,
+                                               std::int64_t diskCapacity) {
+  Impl& impl = *impl_;
+  std::function<void()> task = [&impl, memoryCapacity, diskCapacity] {
+    impl.installCacheOnNetworkThread(memoryCapacity, diskCapacity);
+  };
+  {
+    const std::scoped_lock lock(impl.mutex);
+    if (!impl.running) return;
+  }
+  // Waits until the cache is in place, so the very next load is stored there. Not under the
+  // lock: the network thread takes it to publish the cache.
+  QMetaObject::invokeMethod(impl.context, std::move(task), Qt::BlockingQueuedConnection);
 }
 
 void QtURLLoadingSystem::removeAllCachedResponses() {

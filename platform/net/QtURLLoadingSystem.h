@@ -26,12 +26,10 @@ class QtURLLoadingSystem final : public URLLoadingSystem {
  public:
   static constexpr std::chrono::milliseconds kDefaultTransferTimeout = std::chrono::seconds(60);
 
-  /// cacheDirectory holds the disk tier of the shared URL cache (the application uses
-  /// SharedURLCache::defaultDirectory()); capacities are in bytes.
-  QtURLLoadingSystem(const QString& cacheDirectory,
-                     qint64 memoryCapacity = SharedURLCache::kDefaultMemoryCapacity,
-                     qint64 diskCapacity = SharedURLCache::kDefaultDiskCapacity,
-                     std::chrono::milliseconds transferTimeout = kDefaultTransferTimeout);
+  /// cacheDirectory will hold the disk tier of the shared URL cache once one is installed (the
+  /// application uses SharedURLCache::defaultDirectory()).
+  explicit QtURLLoadingSystem(const QString& cacheDirectory,
+                              std::chrono::milliseconds transferTimeout = kDefaultTransferTimeout);
   /// Shuts down first.
   ~QtURLLoadingSystem() override;
   QtURLLoadingSystem(const QtURLLoadingSystem&) = delete;
@@ -46,6 +44,8 @@ class QtURLLoadingSystem final : public URLLoadingSystem {
   [[nodiscard]] std::shared_ptr<URLConnection> connectionWithRequest(
       const URLRequest& request, std::shared_ptr<URLConnectionDelegate> delegate) override;
   [[nodiscard]] std::optional<std::string> contentsOfURL(std::string_view url) override;
+  /// On the thread that shuts the system down (the main thread).
+  void installSharedURLCache(std::int64_t memoryCapacity, std::int64_t diskCapacity) override;
   /// Callable from any thread.
   void removeAllCachedResponses() override;
 

@@ -57,9 +57,10 @@ URLRequest get(std::string url) {
 class QtURLLoadingSystemTest : public testing::Test {
  protected:
   std::unique_ptr<QtURLLoadingSystem> makeSystem(std::chrono::milliseconds timeout = 60s) {
-    return std::make_unique<QtURLLoadingSystem>(
-        cacheDirectory_.path(), pellora::platform::SharedURLCache::kDefaultMemoryCapacity,
-        pellora::platform::SharedURLCache::kDefaultDiskCapacity, timeout);
+    auto system = std::make_unique<QtURLLoadingSystem>(cacheDirectory_.path(), timeout);
+    system->installSharedURLCache(pellora::platform::SharedURLCache::kDefaultMemoryCapacity,
+                                  pellora::platform::SharedURLCache::kDefaultDiskCapacity);
+    return system;
   }
 
   QTemporaryDir cacheDirectory_;

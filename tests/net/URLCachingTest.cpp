@@ -59,7 +59,10 @@ std::size_t countFor(const LoopbackHTTPServer& server, const std::string& path) 
 class URLCachingTest : public testing::Test {
  protected:
   std::unique_ptr<QtURLLoadingSystem> makeSystem() {
-    return std::make_unique<QtURLLoadingSystem>(cacheDirectory_.path());
+    auto system = std::make_unique<QtURLLoadingSystem>(cacheDirectory_.path());
+    system->installSharedURLCache(pellora::platform::SharedURLCache::kDefaultMemoryCapacity,
+                                  pellora::platform::SharedURLCache::kDefaultDiskCapacity);
+    return system;
   }
 
   QTemporaryDir cacheDirectory_;

@@ -550,34 +550,3 @@ TEST(TableViewCellTest, ReuseIdentifierIsAPropertyForInterfaceFiles) {
 
 }  // namespace
 }  // namespace pellora::platform
-namespace pellora::platform {
-TEST(Scratch, Kinetic) {
-  struct R : TableViewDataSource, TableViewDelegate {
-    int scrolls = 0, ends = 0;
-    int tableViewNumberOfRowsInSection(TableView&, int) override { return 100; }
-    TableViewCell* tableViewCellForRowAtIndexPath(TableView& t, const IndexPath&) override {
-      auto* c = t.dequeueReusableCellWithIdentifier("");
-      if (!c) c = new TableViewCell;
-      return c;
-    }
-    void scrollViewDidScroll(TableView&) override { ++scrolls; }
-    void scrollViewDidEndDraggingWillDecelerate(TableView&, bool) override { ++ends; }
-  } r;
-  TableView t;
-  t.resize(320, 200);
-  t.setDataSource(&r);
-  t.setDelegate(&r);
-  t.show();
-  QTest::mousePress(t.viewport(), Qt::LeftButton, {}, QPoint(100, 150));
-  QTest::mouseMove(t.viewport(), QPoint(100, 130), 10);
-  QTest::mouseMove(t.viewport(), QPoint(100, 90), 10);
-  QTest::mouseRelease(t.viewport(), Qt::LeftButton, {}, QPoint(100, 90), 10);
-  const double after = t.contentOffset().y;
-  int s0 = r.scrolls;
-  QTest::qWait(1500);
-  printf("offset after release %f, later %f, scrolls %d->%d ends %d cells %d\n", after, t.contentOffset().y, s0, r.scrolls, r.ends,
-    static_cast<int>(t.viewport()->findChildren<TableViewCell*>().size()));
-  for (int i = 0; i < 20; ++i) t.reloadData();
-  printf("cells after reloads %d\n", static_cast<int>(t.viewport()->findChildren<TableViewCell*>().size()));
-}
-}

@@ -1,0 +1,117 @@
+#include "OfferListRig.h"
+
+#include <QEventLoop>
+#include <QString>
+#include <QTimer>
+
+#include "offers/TipsTableClassViewController.h"
+
+namespace pellora::bench {
+
+namespace {
+
+constexpr const char* kDeviceIdentifierKey = "pellora-device-identifier-v1";
+
+platform::DeviceProfile profileNamed(const std::string& name) {
+  if (auto profile = platform::DeviceProfile::named(name)) return *profile;
+  return *platform::DeviceProfile::named("iphone");
+}
+
+std::unique_ptr<service::Settings> settingsFor(const std::string& serviceBaseURL) {
+  auto settings = std::make_unique<service::Settings>();
+  settings->serviceBaseURL = serviceBaseURL;
+  settings->siteBaseURL = serviceBaseURL;
+  settings->probeHost = "127.0.0.1";
+  return settings;
+}
+
+}  // namespace
+
+OfferListRig::OfferListRig(const std::string& serviceBaseURL, const std::string& device)
+    : scratch_("pellora-bench-list-"),
+      device_(profileNamed(device)),
+      settings_(settingsFor(serviceBaseURL)),
+      realURLLoading_(QString::fromStdString((scratch_.path() / "URLCache").string())),
+      deviceIdentifier_(kDeviceIdentifierKey),
+      userDefaults_(scratch_.path() / "UserDefaults.conf"),
+      platform_{urlLoading_,       reachability_, alerts_,      deviceIdentifier_,
+                userDefaults_,     scheduler_,    dispatch_,    urlOpener_,
+                networkActivityIndicator_,        device_},
+      window_(std::make_unique<platform::Window>(device_)),
+      list_(std::make_shared<TipsTableClassViewController>(*settings_, platform_, pageCounter_)) {
+  list_->setUserIDString(json::Value(std::string("1")));
+}
+
+OfferListRig::~OfferListRig() {
+  realURLLoading_.shutdown();
+  realDispatch_.shutdown();
+  window_.reset();
+  list_.reset();
+}
+
+void OfferListRig::show() {
+  window_->setRootViewController(list_);
+  window_->makeKeyAndVisible();
+}
+
+platform::TableView& OfferListRig::table() { return *list_->tableView(); }
+
+std::size_t OfferListRig::offerCount() const { return list_->offerArrays().count(); }
+
+bool OfferListRig::runUntil(const std::function<bool()>& done, Milliseconds timeout) {
+  if (done()) return true;
+  QEventLoop loop;
+  QTimer poll;
+  poll.setInterval(1);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+  poll.start();
+  deadline.start(timeout);
+  loop.exec();
+  return done();
+}
+
+void OfferListRig::runFor(Milliseconds duration) {
+  QEventLoop loop;
+  QTimer::singleShot(duration, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+bool OfferListRig::runUntilIconsSettled(Milliseconds timeout) {
+  return runUntil([this] { return dispatch_.tasksInFlight() == 0; }, timeout);
+}
+
+void OfferListRig::endDrag() { list_->scrollViewDidEndDraggingWillDecelerate(table(), false); }
+
+bool OfferListRig::loadOffers(std::size_t count, Milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (offerCount() < count) {
+    const auto before = offerCount();
+    const auto left = std::chrono::duration_cast<Milliseconds>(deadline -
+                                                               std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    endDrag();
+    if (!runUntil([&] { return offerCount() > before; }, left)) return false;
+  }
+  return true;
+}
+
+void OfferListRig::scrollThrough(double step, Milliseconds frame, bool settleEachFrame) {
+  auto& tableView = table();
+  double y = 0;
+  tableView.setContentOffset({0, 0});
+  while (true) {
+    runFor(frame);
+    if (settleEachFrame) runUntilIconsSettled(std::chrono::seconds(10));
+    const double end = tableView.contentSize().height - tableView.height();
+    if (y >= end) break;
+    y = std::min(y + step, end);
+    tableView.setContentOffset({0, y});
+  }
+}
+
+}  // namespace pellora::bench
