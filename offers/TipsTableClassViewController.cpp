@@ -58,6 +58,7 @@ std::shared_ptr<TipsTableClassViewController> TipsTableClassViewController::self
 void TipsTableClassViewController::viewDidLoad() {
   platform::logLine("userID -->" + json::describe(userIDString_));
   cachedItems_.clear();
+  cachedItemsDescription_.reset();
   webserviceCalled(0);
   if (Tableview_ == nullptr) {
     platform::logLine("TipsTableClassViewController: the interface file has no table");
@@ -254,8 +255,22 @@ void TipsTableClassViewController::iconHandBack(int row, const std::string& cell
     return;
   }
   auto& stored = cachedItems_[cellKey] = std::move(*icon);
+  cachedItemsDescription_.reset();
   if (iconView) iconView->setImage(stored);
   Tableview_->reloadData();
+}
+
+const std::string& TipsTableClassViewController::describeCachedItems() {
+  if (!cachedItemsDescription_) {
+    json::Object described;
+    for (const auto& [key, icon] : cachedItems_) {
+      const auto size = icon.size();
+      described.set(key, "<image " + std::to_string(static_cast<int>(size.width)) + "x" +
+                             std::to_string(static_cast<int>(size.height)) + ">");
+    }
+    cachedItemsDescription_ = json::describe(json::Value(std::move(described)));
+  }
+  return *cachedItemsDescription_;
 }
 
 // Taps, rotation, memory.

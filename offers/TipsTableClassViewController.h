@@ -96,6 +96,8 @@ class TipsTableClassViewController final : public platform::ViewController,
                     platform::WeakView<platform::ImageView> iconView,
                     std::optional<platform::Image> icon);
   std::shared_ptr<TipsTableClassViewController> self();
+  /// The icon cache as its log line shows it; made again only after the cache changed.
+  const std::string& describeCachedItems();
 
   const service::Settings& settings_;
   platform::Platform& platform_;
@@ -108,6 +110,7 @@ class TipsTableClassViewController final : public platform::ViewController,
   service::ScreenConnection connection_;
   std::optional<json::Value> userIDString_;
   std::map<std::string, platform::Image> cachedItems_;
+  std::optional<std::string> cachedItemsDescription_;
   std::optional<json::Value> appdeldataArray_;
 };
 

@@ -56,6 +56,7 @@ std::optional<std::string> CountingURLLoading::sendSynchronousRequest(
 std::shared_ptr<platform::URLConnection> CountingURLLoading::connectionWithRequest(
     const platform::URLRequest& request,
     std::shared_ptr<platform::URLConnectionDelegate> delegate) {
+  if (connectionsWithheld_) return nullptr;
   return inner_.connectionWithRequest(request, std::move(delegate));
 }
 
@@ -63,6 +64,11 @@ std::optional<std::string> CountingURLLoading::contentsOfURL(std::string_view ur
   ++fetches_;
   if (withheld_) return std::nullopt;
   return inner_.contentsOfURL(url);
+}
+
+void CountingURLLoading::installSharedURLCache(std::int64_t memoryCapacity,
+                                               std::int64_t diskCapacity) {
+  inner_.installSharedURLCache(memoryCapacity, diskCapacity);
 }
 
 void CountingURLLoading::removeAllCachedResponses() { inner_.removeAllCachedResponses(); }

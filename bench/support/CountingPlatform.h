@@ -38,7 +38,8 @@ class CountingDispatch final : public platform::Dispatch {
 
 /// Forwards to the process's URL loading and counts whole-resource fetches (the icon
 /// downloads). While fetches are withheld they give nothing at once, as a failed fetch does,
-/// without reaching the network.
+/// without reaching the network; while connections are withheld none can be made, as when the
+/// system refuses one.
 class CountingURLLoading final : public platform::URLLoadingSystem {
  public:
   explicit CountingURLLoading(platform::URLLoadingSystem& inner) : inner_(inner) {}
@@ -49,14 +50,17 @@ class CountingURLLoading final : public platform::URLLoadingSystem {
       const platform::URLRequest& request,
       std::shared_ptr<platform::URLConnectionDelegate> delegate) override;
   [[nodiscard]] std::optional<std::string> contentsOfURL(std::string_view url) override;
+  void installSharedURLCache(std::int64_t memoryCapacity, std::int64_t diskCapacity) override;
   void removeAllCachedResponses() override;
 
   void setFetchesWithheld(bool withheld) { withheld_ = withheld; }
+  void setConnectionsWithheld(bool withheld) { connectionsWithheld_ = withheld; }
   [[nodiscard]] std::uint64_t fetchesAsked() const { return fetches_.load(); }
 
  private:
   platform::URLLoadingSystem& inner_;
   std::atomic<bool> withheld_{false};
+  bool connectionsWithheld_ = false;
   std::atomic<std::uint64_t> fetches_{0};
 };
 

@@ -11,6 +11,9 @@ namespace pellora::bench {
 namespace {
 
 constexpr const char* kDeviceIdentifierKey = "pellora-device-identifier-v1";
+// The shared URL cache that start-up installs.
+constexpr std::int64_t kURLCacheMemoryCapacity = 4194304;
+constexpr std::int64_t kURLCacheDiskCapacity = 20971520;
 
 platform::DeviceProfile profileNamed(const std::string& name) {
   if (auto profile = platform::DeviceProfile::named(name)) return *profile;
@@ -39,6 +42,7 @@ OfferListRig::OfferListRig(const std::string& serviceBaseURL, const std::string&
                 networkActivityIndicator_,        device_},
       window_(std::make_unique<platform::Window>(device_)),
       list_(std::make_shared<TipsTableClassViewController>(*settings_, platform_, pageCounter_)) {
+  urlLoading_.installSharedURLCache(kURLCacheMemoryCapacity, kURLCacheDiskCapacity);
   list_->setUserIDString(json::Value(std::string("1")));
 }
 
@@ -75,7 +79,7 @@ bool OfferListRig::runUntil(const std::function<bool()>& done, Milliseconds time
   return done();
 }
 
-void OfferListRig::runFor(Milliseconds duration) {
+void OfferListRig::runEventLoopFor(Milliseconds duration) {
   QEventLoop loop;
   QTimer::singleShot(duration, Qt::PreciseTimer, &loop, &QEventLoop::quit);
   loop.exec();

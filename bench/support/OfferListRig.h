@@ -37,8 +37,9 @@ class OfferListRig {
  public:
   using Milliseconds = std::chrono::milliseconds;
 
-  /// A fresh URL cache and user defaults in a scratch directory; the device profile by its
-  /// setting name ("iphone", "ipad"). Needs a QApplication.
+  /// A fresh shared URL cache (installed with start-up's capacities) and user defaults in a
+  /// scratch directory; the device profile by its setting name ("iphone", "ipad"). Needs a
+  /// QApplication.
   explicit OfferListRig(const std::string& serviceBaseURL, const std::string& device = "iphone");
   /// Aborts the loads, drains the queues, then lets the list go.
   ~OfferListRig();
@@ -60,7 +61,8 @@ class OfferListRig {
   /// has passed; whether done.
   bool runUntil(const std::function<bool()>& done, Milliseconds timeout);
   /// Runs the event loop for duration.
-  void runFor(Milliseconds duration);
+  void runFor(Milliseconds duration) { runEventLoopFor(duration); }
+  static void runEventLoopFor(Milliseconds duration);
   /// Until every icon download started so far has handed back.
   bool runUntilIconsSettled(Milliseconds timeout);
 

@@ -1,0 +1,422 @@
+#include "Settings.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/core/DeviceProfile.h"
+
+namespace pellora::service {
+namespace {
+
+/// The form a setting's value must have.
+enum class Form {
+  BaseURL,       // http(s)://host[:port], one trailing slash dropped
+  BareHost,      // host only
+  HostWithPort,  // host[:port]
+  Device,        // a device profile's name
+  Text,          // any text that is not empty
+};
+
+struct Option {
+  std::string_view name;  // without "--"; also the key in the settings file
+  std::string Settings::*field;
+  Form form;
+  std::string_view placeholder;
+  std::string_view meaning;
+};
+
+constexpr Option kOptions[] = {
+    {"service-base-url", &Settings::serviceBaseURL, Form::BaseURL, "URL",
+     "the service's base address"},
+    {"site-base-url", &Settings::siteBaseURL, Form::BaseURL, "URL", "the web site's base address"},
+    {"probe-host", &Settings::probeHost, Form::BareHost, "HOST",
+     "the host whose reachability the internet check asks for"},
+    {"google-user-info-base-url", &Settings::googleUserInfoBaseURL, Form::BaseURL, "URL",
+     "the base address of Google's user-info endpoint"},
+    {"facebook-graph-host", &Settings::facebookGraphHost, Form::HostWithPort, "HOST",
+     "the host of Facebook's Graph API"},
+    {"google-startup-client-id", &Settings::googleStartupClientID, Form::Text, "ID",
+     "the Google client identifier given at start-up"},
+    {"google-signin-client-id", &Settings::googleSignInClientID, Form::Text, "ID",
+     "the Google client identifier for signing in"},
+    {"facebook-app-id", &Settings::facebookAppID, Form::Text, "ID",
+     "the Facebook application identifier"},
+    {"device", &Settings::device, Form::Device, "NAME",
+     "the device profile: iphone, ipad or iphone-legacy"},
+    {"device-identifier-key", &Settings::deviceIdentifierKey, Form::Text, "KEY",
+     "the key from which the device identifier is derived"},
+};
+
+constexpr std::string_view kSettingsFileSuffix = "/pellora/settings.conf";
+
+const Option* findOption(std::string_view name) {
+  for (const Option& option : kOptions) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+bool isASCIIAlphanumeric(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+char lowerASCII(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (lowerASCII(text[i]) != prefix[i]) return false;
+  }
+  return true;
+}
+
+std::string_view trimmed(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r";
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(kBlanks);
+  return text.substr(first, last - first + 1);
+}
+
+// Labels of letters, digits, '-' and '_' (1 to 63 each, not beginning or ending with '-')
+// joined by dots, 253 characters at most, with an optional final dot: the names the
+// reachability probe accepts, which also covers dotted IPv4 addresses.
+bool isHostName(std::string_view text) {
+  if (!text.empty() && text.back() == '.') text.remove_suffix(1);
+  if (text.empty() || text.size() > 253) return false;
+  while (true) {
+    const std::size_t dot = text.find('.');
+    const std::string_view label = text.substr(0, dot);
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') {
+      return false;
+    }
+    for (const char c : label) {
+      if (!isASCIIAlphanumeric(c) && c != '-' && c != '_') return false;
+    }
+    if (dot == std::string_view::npos) return true;
+    text.remove_prefix(dot + 1);
+  }
+}
+
+// "[...]" holding the characters of an IPv6 address.
+bool isBracketedIPv6(std::string_view text) {
+  if (text.size() < 4 || text.front() != '[' || text.back() != ']') return false;
+  const std::string_view inside = text.substr(1, text.size() - 2);
+  if (inside.find(':') == std::string_view::npos) return false;
+  for (const char c : inside) {
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex && c != ':' && c != '.') return false;
+  }
+  return true;
+}
+
+bool isPort(std::string_view text) {
+  if (text.empty() || text.size() > 5) return false;
+  unsigned port = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+  return error == std::errc() && end == text.data() + text.size() && port >= 1 && port <= 65535;
+}
+
+// host, "[ipv6]", either followed by ":port".
+bool isHostWithOptionalPort(std::string_view text) {
+  std::string_view host = text;
+  std::string_view port;
+  bool hasPort = false;
+  if (text.starts_with('[')) {
+    const std::size_t close = text.find(']');
+    if (close == std::string_view::npos) return false;
+    host = text.substr(0, close + 1);
+    const std::string_view rest = text.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest.front() != ':') return false;
+      port = rest.substr(1);
+      hasPort = true;
+    }
+    if (!isBracketedIPv6(host)) return false;
+  } else {
+    if (const std::size_t colon = text.find(':'); colon != std::string_view::npos) {
+      host = text.substr(0, colon);
+      port = text.substr(colon + 1);
+      hasPort = true;
+    }
+    if (!isHostName(host)) return false;
+  }
+  return !hasPort || isPort(port);
+}
+
+/// A value in its stored form, or what is wrong with it.
+struct CheckedValue {
+  std::optional<std::string> value;
+  std::string problem;
+};
+
+CheckedValue rejected(std::string problem) { return {std::nullopt, std::move(problem)}; }
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  out += text;
+  out += '"';
+  return out;
+}
+
+CheckedValue checkBaseURL(std::string_view text) {
+  std::string_view authority;
+  if (startsWithIgnoringCase(text, "http://")) {
+    authority = text.substr(7);
+  } else if (startsWithIgnoringCase(text, "https://")) {
+    authority = text.substr(8);
+  } else {
+    return rejected(quoted(text) + " is not an absolute http or https URL");
+  }
+  std::string value(text);
+  if (authority.ends_with('/')) {
+    authority.remove_suffix(1);
+    value.pop_back();
+  }
+  if (authority.find_first_of("/?#") != std::string_view::npos) {
+    return rejected(quoted(text) +
+                    " may hold only a scheme and host (and port): no path, query or fragment");
+  }
+  if (authority.find('@') != std::string_view::npos) {
+    return rejected(quoted(text) + " may not hold a user name or password");
+  }
+  if (!isHostWithOptionalPort(authority)) {
+    return rejected(quoted(text) + " has no valid host and port");
+  }
+  return {std::move(value), {}};
+}
+
+CheckedValue checkValue(Form form, std::string_view text) {
+  switch (form) {
+    case Form::BaseURL:
+      return checkBaseURL(text);
+    case Form::BareHost:
+      if (!isHostName(text)) {
+        return rejected(quoted(text) + " is not a bare host name (no scheme, port or path)");
+      }
+      break;
+    case Form::HostWithPort:
+      if (!isHostWithOptionalPort(text)) {
+        return rejected(quoted(text) +
+                        " is not a host name with an optional port (no scheme or path)");
+      }
+      break;
+    case Form::Device:
+      if (!platform::DeviceProfile::named(text)) {
+        return rejected("unknown device " + quoted(text) + " (iphone, ipad or iphone-legacy)");
+      }
+      break;
+    case Form::Text:
+      if (text.empty()) return rejected("the value is empty");
+      break;
+  }
+  return {std::string(text), {}};
+}
+
+SettingsResult failed(std::string error) {
+  SettingsResult result;
+  result.error = std::move(error);
+  return result;
+}
+
+/// An option's checked value, kept until the file has been applied.
+struct OptionValue {
+  const Option* option;
+  std::string value;
+};
+
+struct CommandLine {
+  std::vector<OptionValue> values;
+  std::optional<std::string> settingsFile;
+  bool helpRequested = false;
+};
+
+/// The command line read, or the error of its first bad argument.
+struct CommandLineResult {
+  std::optional<CommandLine> commandLine;
+  std::string error;
+};
+
+CommandLineResult readCommandLine(std::span<const std::string_view> arguments) {
+  CommandLine commandLine;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (!argument.starts_with("--") || argument.size() == 2) {
+      return {std::nullopt, "unexpected argument " + quoted(argument)};
+    }
+    std::string_view name = argument.substr(2);
+    std::optional<std::string_view> value;
+    if (const std::size_t equals = name.find('='); equals != std::string_view::npos) {
+      value = name.substr(equals + 1);
+      name = name.substr(0, equals);
+    }
+    const std::string flag = "--" + std::string(name);
+
+    if (name == "help") {
+      if (value) return {std::nullopt, flag + " takes no value"};
+      commandLine.helpRequested = true;
+      continue;
+    }
+    const Option* option = findOption(name);
+    if (option == nullptr && name != "settings") {
+      return {std::nullopt, "unknown option " + flag};
+    }
+    if (!value) {
+      // A following option is taken as a forgotten value, not as the value.
+      if (i + 1 >= arguments.size() || arguments[i + 1].starts_with("--")) {
+        return {std::nullopt, flag + " needs a value"};
+      }
+      value = arguments[++i];
+    }
+    if (option == nullptr) {
+      if (value->empty()) return {std::nullopt, flag + " needs a value"};
+      commandLine.settingsFile = std::string(*value);
+      continue;
+    }
+    CheckedValue checked = checkValue(option->form, *value);
+    if (!checked.value) return {std::nullopt, flag + ": " + checked.problem};
+    commandLine.values.push_back({option, std::move(*checked.value)});
+  }
+  return {std::move(commandLine), {}};
+}
+
+/// Applies the file's lines to settings; gives the error of the first bad line, or nothing.
+std::optional<std::string> applySettingsFile(std::string_view text, const std::string& path,
+                                             Settings& settings) {
+  std::size_t lineNumber = 0;
+  while (!text.empty()) {
+    ++lineNumber;
+    const std::size_t end = text.find('\n');
+    const std::string_view line = trimmed(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (line.empty() || line.front() == '#') continue;
+
+    const std::string where = path + ":" + std::to_string(lineNumber) + ": ";
+    const std::size_t equals = line.find('=');
+    const std::string_view key =
+        equals == std::string_view::npos ? std::string_view() : trimmed(line.substr(0, equals));
+    if (key.empty()) return where + "expected \"key = value\", found " + quoted(line);
+    const Option* option = findOption(key);
+    if (option == nullptr) return where + "unknown key " + quoted(key);
+    CheckedValue checked = checkValue(option->form, trimmed(line.substr(equals + 1)));
+    if (!checked.value) return where + std::string(key) + ": " + checked.problem;
+    settings.*(option->field) = std::move(*checked.value);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+FileText readFileFromDisk(const std::string& path) {
+  errno = 0;
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                              &std::fclose);
+  if (!file) {
+    if (errno == ENOENT || errno == ENOTDIR) return {FileText::Status::Missing, {}, {}};
+    return {FileText::Status::Unreadable, {}, std::strerror(errno)};
+  }
+  FileText result{FileText::Status::Read, {}, {}};
+  char buffer[4096];
+  std::size_t count = 0;
+  while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+    result.text.append(buffer, count);
+  }
+  if (std::ferror(file.get()) != 0) {
+    return {FileText::Status::Unreadable, {}, std::strerror(errno)};
+  }
+  return result;
+}
+
+SettingsEnvironment SettingsEnvironment::fromProcess() {
+  SettingsEnvironment environment;
+  if (const char* value = std::getenv("XDG_CONFIG_HOME")) environment.xdgConfigHome = value;
+  if (const char* value = std::getenv("HOME")) environment.home = value;
+  return environment;
+}
+
+std::optional<std::string> defaultSettingsPath(const SettingsEnvironment& environment) {
+  // The XDG base-directory rules: a relative or empty value is ignored.
+  if (environment.xdgConfigHome && environment.xdgConfigHome->starts_with('/')) {
+    return *environment.xdgConfigHome + std::string(kSettingsFileSuffix);
+  }
+  if (environment.home && !environment.home->empty()) {
+    return *environment.home + "/.config" + std::string(kSettingsFileSuffix);
+  }
+  return std::nullopt;
+}
+
+SettingsResult loadSettings(std::span<const std::string_view> arguments,
+                            const SettingsEnvironment& environment) {
+  CommandLineResult read = readCommandLine(arguments);
+  if (!read.commandLine) return failed(std::move(read.error));
+  const CommandLine& commandLine = *read.commandLine;
+  if (commandLine.helpRequested) {
+    SettingsResult result;
+    result.helpRequested = true;
+    return result;
+  }
+
+  Settings settings;
+  const bool named = commandLine.settingsFile.has_value();
+  const std::optional<std::string> path =
+      named ? commandLine.settingsFile : defaultSettingsPath(environment);
+  if (path) {
+    const FileText file = environment.readFile ? environment.readFile(*path) : FileText{};
+    switch (file.status) {
+      case FileText::Status::Read:
+        if (auto error = applySettingsFile(file.text, *path, settings)) {
+          return failed(std::move(*error));
+        }
+        break;
+      case FileText::Status::Missing:
+        if (named) return failed("settings file " + quoted(*path) + " does not exist");
+        break;
+      case FileText::Status::Unreadable:
+        return failed("cannot read settings file " + quoted(*path) + ": " + file.reason);
+    }
+  }
+
+  for (const OptionValue& value : commandLine.values) {
+    settings.*(value.option->field) = value.value;
+  }
+  SettingsResult result;
+  result.settings = std::move(settings);
+  return result;
+}
+
+std::string usage() {
+  const Settings defaults;
+  std::string text =
+      "Usage: pellora [options]\n"
+      "\n"
+      "Each option takes its value as the next argument or after '=' (--device=ipad).\n"
+      "\n";
+  const auto addLine = [&text](std::string left, std::string_view right) {
+    left.resize(std::max<std::size_t>(left.size() + 2, 40), ' ');
+    text += left;
+    text += right;
+    text += '\n';
+  };
+  for (const Option& option : kOptions) {
+    std::string meaning(option.meaning);
+    meaning += " (default: " + defaults.*(option.field) + ")";
+    addLine("  --" + std::string(option.name) + " " + std::string(option.placeholder), meaning);
+  }
+  addLine("  --settings FILE", "read the settings from FILE (default: $XDG_CONFIG_HOME" +
+                                   std::string(kSettingsFileSuffix) + ", ~/.config when unset)");
+  addLine("  --help", "show this text");
+  text +=
+      "\n"
+      "The settings file holds lines \"key = value\", the keys being the option names without\n"
+      "\"--\"; lines beginning with '#' are comments. Options given here win over the file.\n";
+  return text;
+}
+
+}  // namespace pellora::service
