@@ -34,8 +34,12 @@ using pellora::bench::StandinProcess;
 
 constexpr double kRowHeight = 80.0;
 
+// Longer than the dispatch pool keeps an idle worker thread (5 s), so that the downloads'
+// threads, with their stacks, are gone and only what the list holds is counted.
+constexpr std::chrono::milliseconds kSettle{6000};
+
 std::optional<double> settledResidentBytes(OfferListRig& rig) {
-  rig.runFor(std::chrono::milliseconds(300));
+  rig.runFor(kSettle);
   malloc_trim(0);
   const auto bytes = pellora::bench::residentBytes();
   if (!bytes) return std::nullopt;

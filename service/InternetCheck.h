@@ -9,7 +9,8 @@
 namespace pellora::service {
 
 inline constexpr std::string_view kInternetFailedTitle = "Internet Failed";
-inline constexpr std::string_view kInternetFailedMessage = "Please check your internet connectivity";
+inline constexpr std::string_view kInternetFailedMessage =
+    "Please check your internet connectivity";
 inline constexpr std::string_view kInternetFailedButton = "Ok";
 
 /// Asks a new probe for probeHost once. Reachable by Wi-Fi (1) or mobile network (2): logs

@@ -55,8 +55,7 @@ void ScreenConnection::didFailWithError(platform::URLConnection& connection,
   if (const auto load = find(connection); load != loads_.end()) loads_.erase(load);
 }
 
-std::optional<std::string> ScreenConnection::didFinishLoading(
-    platform::URLConnection& connection) {
+std::optional<std::string> ScreenConnection::didFinishLoading(platform::URLConnection& connection) {
   const auto load = find(connection);
   if (load == loads_.end()) return std::nullopt;
   std::shared_ptr<std::string> buffer = std::move(load->buffer);

@@ -43,8 +43,9 @@ class ScreenConnection {
                           const platform::URLResponse& response);
   /// Appends data to that connection's buffer.
   void didReceiveData(platform::URLConnection& connection, std::string_view data);
-  /// Logs "Connection failed: " with the error's description. Nothing else changes: the
-  /// connection's bytes are dropped unread.
+  /// Logs "Connection failed: " with the error's description. Nothing else changes:
+  /// connection() and responsedata() stay as they are, and the failed load's bytes are never
+  /// handed back.
   void didFailWithError(platform::URLConnection& connection, const platform::URLError& error);
   /// The bytes that connection gathered after its latest response, handed back once; nothing
   /// for a connection not started here or already ended.

@@ -1,6 +1,5 @@
 #include "Settings.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -317,7 +316,7 @@ std::optional<std::string> applySettingsFile(std::string_view text, const std::s
 FileText readFileFromDisk(const std::string& path) {
   errno = 0;
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                              &std::fclose);
+                                                             &std::fclose);
   if (!file) {
     if (errno == ENOENT || errno == ENOTDIR) return {FileText::Status::Missing, {}, {}};
     return {FileText::Status::Unreadable, {}, std::strerror(errno)};
@@ -398,20 +397,17 @@ std::string usage() {
       "\n"
       "Each option takes its value as the next argument or after '=' (--device=ipad).\n"
       "\n";
-  const auto addLine = [&text](std::string left, std::string_view right) {
-    left.resize(std::max<std::size_t>(left.size() + 2, 40), ' ');
-    text += left;
-    text += right;
-    text += '\n';
-  };
   for (const Option& option : kOptions) {
-    std::string meaning(option.meaning);
-    meaning += " (default: " + defaults.*(option.field) + ")";
-    addLine("  --" + std::string(option.name) + " " + std::string(option.placeholder), meaning);
+    text += "  --" + std::string(option.name) + " " + std::string(option.placeholder) + "\n";
+    text += "        " + std::string(option.meaning) + "\n";
+    text += "        default: " + defaults.*(option.field) + "\n";
   }
-  addLine("  --settings FILE", "read the settings from FILE (default: $XDG_CONFIG_HOME" +
-                                   std::string(kSettingsFileSuffix) + ", ~/.config when unset)");
-  addLine("  --help", "show this text");
+  text += "  --settings FILE\n";
+  text += "        read the settings from FILE instead of the default file\n";
+  text += "        default: $XDG_CONFIG_HOME" + std::string(kSettingsFileSuffix) +
+          " (~/.config when unset)\n";
+  text += "  --help\n";
+  text += "        show this text\n";
   text +=
       "\n"
       "The settings file holds lines \"key = value\", the keys being the option names without\n"

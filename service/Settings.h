@@ -68,15 +68,17 @@ struct SettingsResult {
 
 /// The default settings file: $XDG_CONFIG_HOME/pellora/settings.conf, with ~/.config when the
 /// variable is unset, empty or not an absolute path; nothing when neither gives a directory.
-[[nodiscard]] std::optional<std::string> defaultSettingsPath(const SettingsEnvironment& environment);
+[[nodiscard]] std::optional<std::string> defaultSettingsPath(
+    const SettingsEnvironment& environment);
 
 /// Loads the settings from the arguments after the program name. Each option takes its value as
 /// the next argument or after "=" ("--device ipad", "--device=ipad"). The settings file (the
 /// one named by --settings, else the default one) holds lines "key = value" with the option
 /// names without "--"; lines whose first non-blank character is '#' and blank lines are skipped.
 /// Command-line options win over the file, the file over the compiled defaults. A missing
-/// default file is fine; a missing named file is an error. The command line is checked whole
-/// before --help is answered, and the file is not read when help is asked for.
+/// default file is fine; a missing named file is an error. Every value is checked where it is
+/// given, so a bad file line is an error even when an option overrides it. The command line is
+/// checked whole before --help is answered, and the file is not read when help is asked for.
 [[nodiscard]] SettingsResult loadSettings(std::span<const std::string_view> arguments,
                                           const SettingsEnvironment& environment);
 

@@ -49,8 +49,10 @@ OfferListRig::OfferListRig(const std::string& serviceBaseURL, const std::string&
 OfferListRig::~OfferListRig() {
   realURLLoading_.shutdown();
   realDispatch_.shutdown();
-  window_.reset();
+  // The window holds the list as its root and destroys the list's view with itself: the list
+  // must go with the window's last reference, while its view is still there.
   list_.reset();
+  window_.reset();
 }
 
 void OfferListRig::show() {

@@ -109,8 +109,13 @@ Rect View::frame() const {
 }
 
 void View::setFrame(const Rect& frame) {
+  // Subviews follow at once, not when Qt gets round to the resize event (for a hidden view only
+  // when it is shown): code that runs next, such as a screen's viewDidLoad, sees the final
+  // layout.
+  if (!layoutSize_.isValid()) layoutSize_ = size();
   setGeometry(toPixels(frame.origin.x), toPixels(frame.origin.y), toPixels(frame.size.width),
               toPixels(frame.size.height));
+  autoresizeSubviews();
 }
 
 Rect View::bounds() const {
@@ -168,6 +173,10 @@ void View::paintEvent(QPaintEvent* event) {
 
 void View::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  autoresizeSubviews();
+}
+
+void View::autoresizeSubviews() {
   const QSize now = size();
   if (!layoutSize_.isValid()) {
     layoutSize_ = now;

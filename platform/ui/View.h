@@ -81,6 +81,9 @@ class View : public QWidget {
 
   // False when this view or one above it in its window has user interaction off.
   [[nodiscard]] bool receivesPointerInput() const;
+  /// Moves and sizes the subviews by their autoresizing masks for the change from the size last
+  /// laid out to the current one.
+  void autoresizeSubviews();
 
   int tag_ = 0;
   Color backgroundColor_;

@@ -86,8 +86,8 @@ class FakeURLLoadingSystem final : public platform::URLLoadingSystem {
       std::shared_ptr<platform::URLConnectionDelegate> delegate) override {
     connectionRequests_.push_back(request);
     if (!makesConnections_) return nullptr;
-    auto connection = std::make_shared<FakeConnection>(nextIdentifier_++, request,
-                                                       std::move(delegate));
+    auto connection =
+        std::make_shared<FakeConnection>(nextIdentifier_++, request, std::move(delegate));
     connections_.push_back(connection);
     return connection;
   }
@@ -156,10 +156,18 @@ class FakeURLLoadingSystem final : public platform::URLLoadingSystem {
 
   // The shared URL cache.
 
-  void removeAllCachedResponses() override { ++removeAllCachedResponsesCount_; }
-  [[nodiscard]] int removeAllCachedResponsesCount() const {
-    return removeAllCachedResponsesCount_;
+  struct CacheInstall {
+    std::int64_t memoryCapacity;
+    std::int64_t diskCapacity;
+  };
+  void installSharedURLCache(std::int64_t memoryCapacity, std::int64_t diskCapacity) override {
+    cacheInstalls_.push_back({memoryCapacity, diskCapacity});
   }
+  /// Every installSharedURLCache call, in order.
+  [[nodiscard]] const std::vector<CacheInstall>& cacheInstalls() const { return cacheInstalls_; }
+
+  void removeAllCachedResponses() override { ++removeAllCachedResponsesCount_; }
+  [[nodiscard]] int removeAllCachedResponsesCount() const { return removeAllCachedResponsesCount_; }
 
  private:
   static bool running(const std::shared_ptr<FakeConnection>& connection) {
@@ -188,6 +196,7 @@ class FakeURLLoadingSystem final : public platform::URLLoadingSystem {
   std::map<std::string, std::optional<std::string>> contents_;
   std::vector<std::string> fetchedURLs_;
 
+  std::vector<CacheInstall> cacheInstalls_;
   int removeAllCachedResponsesCount_ = 0;
 };
 

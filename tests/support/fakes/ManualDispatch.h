@@ -75,7 +75,7 @@ class ManualDispatch final : public platform::Dispatch {
 
   static detail::SinkQueue::Sink sinkInto(const std::shared_ptr<State>& state) {
     return [weak = std::weak_ptr<State>(state)](std::shared_ptr<detail::SinkQueue> queue,
-                                                 std::function<void()> task) {
+                                                std::function<void()> task) {
       if (const auto held = weak.lock()) {
         const std::lock_guard lock(held->mutex);
         held->tasks.push_back({std::move(queue), std::move(task)});

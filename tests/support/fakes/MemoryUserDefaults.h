@@ -21,8 +21,7 @@ class MemoryUserDefaults final : public platform::UserDefaults {
     if (found == values_.end()) return 0;
     const json::Number* number = found->second.asNumber();
     if (number == nullptr) return 0;
-    return number->isInteger() ? number->integer()
-                               : static_cast<std::int64_t>(number->decimal());
+    return number->isInteger() ? number->integer() : static_cast<std::int64_t>(number->decimal());
   }
   void setIntegerForKey(std::int64_t value, std::string_view key) override {
     values_[std::string(key)] = json::Value(value);
