@@ -1,5 +1,7 @@
 #include "OfferListRig.h"
 
+#include <algorithm>
+
 #include <QEventLoop>
 #include <QString>
 #include <QTimer>
@@ -106,14 +108,16 @@ bool OfferListRig::loadOffers(std::size_t count, Milliseconds timeout) {
   return true;
 }
 
-void OfferListRig::scrollThrough(double step, Milliseconds frame, bool settleEachFrame) {
+void OfferListRig::scrollThrough(double step, Milliseconds frame, bool settleEachFrame,
+                                 double from, std::optional<double> to) {
   auto& tableView = table();
-  double y = 0;
-  tableView.setContentOffset({0, 0});
+  double y = from;
+  tableView.setContentOffset({0, y});
   while (true) {
     runFor(frame);
     if (settleEachFrame) runUntilIconsSettled(std::chrono::seconds(10));
-    const double end = tableView.contentSize().height - tableView.height();
+    const double listEnd = tableView.contentSize().height - tableView.height();
+    const double end = to ? std::min(*to, listEnd) : listEnd;
     if (y >= end) break;
     y = std::min(y + step, end);
     tableView.setContentOffset({0, y});

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "CountingPlatform.h"
@@ -71,10 +72,11 @@ class OfferListRig {
   /// Ends drags, one at a time once the page before has come, until the list holds count
   /// offers; whether it got there within timeout.
   bool loadOffers(std::size_t count, Milliseconds timeout);
-  /// Scrolls from the top to the end of the list by step points a frame, running the event loop
-  /// for a frame between steps; each row in view waits until its icon downloads have handed
-  /// back when settleEachFrame is true.
-  void scrollThrough(double step, Milliseconds frame, bool settleEachFrame);
+  /// Scrolls from the content offset from (points) to to (the end of the list when not given)
+  /// by step points a frame, running the event loop for a frame between steps; each position
+  /// waits until the icon downloads it started have handed back when settleEachFrame is true.
+  void scrollThrough(double step, Milliseconds frame, bool settleEachFrame, double from = 0,
+                     std::optional<double> to = std::nullopt);
 
  private:
   ScratchDirectory scratch_;

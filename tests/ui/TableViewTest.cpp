@@ -2,6 +2,7 @@
 // keys, taps, separators and cell backgrounds.
 #include "platform/ui/TableView.h"
 
+#include <memory>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -371,7 +372,9 @@ TEST_F(TableViewTest, MouseDragCallsWillBeginThenDidEndOnce) {
 
 TEST_F(TableViewTest, TouchDragCallsWillBeginThenDidEndOnce) {
   showTable();
-  QPointingDevice* screen = QTest::createTouchDevice();
+  // QTest hands the device over to the caller.
+  const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+  QPointingDevice* screen = device.get();
   QWidget* viewport = table.viewport();
 
   QTest::touchEvent(viewport, screen).press(0, QPoint(100, 150));

@@ -50,6 +50,15 @@ class FakeConnection final : public platform::URLConnection {
 
 class FakeURLLoadingSystem final : public platform::URLLoadingSystem {
  public:
+  FakeURLLoadingSystem() = default;
+  FakeURLLoadingSystem(const FakeURLLoadingSystem&) = delete;
+  FakeURLLoadingSystem& operator=(const FakeURLLoadingSystem&) = delete;
+  /// Like a real system shutting down, lets go of the delegates of loads that never ended, so a
+  /// screen that holds its unfinished connection is not kept alive by it.
+  ~FakeURLLoadingSystem() override {
+    for (const auto& connection : connections_) connection->delegate_.reset();
+  }
+
   // Synchronous sends.
 
   /// The body that every synchronous send to url gives (nothing: the request fails).
