@@ -116,8 +116,8 @@ void BM_FillCellWithCachedIcon(benchmark::State& state) {
                     pellora::offers::acceptsTaps(arrays.app_download_statusArray()[index])});
   }
   const auto coin = pellora::platform::Image::named("coin_blue.png");
-  const auto cellBackground =
-      pellora::platform::Color::colorWithPatternImage(pellora::platform::Image::named("background.png"));
+  const auto cellBackground = pellora::platform::Color::colorWithPatternImage(
+      pellora::platform::Image::named("background.png"));
 
   pellora::platform::TableView parking;
   parking.resize(320, static_cast<int>(kParkedCells * kRowHeight));

@@ -56,13 +56,13 @@ void BM_IconFetchesPerDistinctURL(benchmark::State& state) {
     for (const auto& entry : rig.list().offerArrays().tblImageArray()) {
       if (const auto* url = entry.asString()) distinct.insert(*url);
     }
-    const auto perURL =
-        distinct.empty() ? 0.0 : static_cast<double>(counts->total) / static_cast<double>(distinct.size());
+    const auto perURL = distinct.empty() ? 0.0
+                                         : static_cast<double>(counts->total) /
+                                               static_cast<double>(distinct.size());
     state.counters["server_icon_requests"] = static_cast<double>(counts->total);
     state.counters["distinct_icon_urls"] = static_cast<double>(distinct.size());
     state.counters["ratio_requests_per_url"] = perURL;
-    state.counters["downloads_started"] =
-        static_cast<double>(rig.dispatch().serialQueuesCreated());
+    state.counters["downloads_started"] = static_cast<double>(rig.dispatch().serialQueuesCreated());
     state.counters["fetches_asked"] = static_cast<double>(rig.urlLoading().fetchesAsked());
     state.counters["icons_cached"] = static_cast<double>(rig.list().cachedItems().size());
     state.counters["rows"] = static_cast<double>(rig.offerCount());

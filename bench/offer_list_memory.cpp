@@ -98,8 +98,7 @@ void BM_ResidentMemoryPerOfferAndIcon(benchmark::State& state) {
     const auto allIcons = settledResidentBytes(rig);
     const auto& list = rig.list();
     const std::size_t icons = list.cachedItems().size();
-    if (!empty || !halfOffers || !allOffers || !halfIcons || !allIcons ||
-        icons <= iconsAtHalf) {
+    if (!empty || !halfOffers || !allOffers || !halfIcons || !allIcons || icons <= iconsAtHalf) {
       state.SkipWithError("cannot read VmRSS, or the second half stored no icon");
       return;
     }
@@ -111,12 +110,10 @@ void BM_ResidentMemoryPerOfferAndIcon(benchmark::State& state) {
                    textBytes(arrays.tblDetailArray()[i]) + textBytes(arrays.appOfferIDarray()[i]) +
                    textBytes(arrays.app_download_statusArray()[i]);
     }
-    const double offerFloor =
-        static_cast<double>(offerText) / static_cast<double>(arrays.count());
+    const double offerFloor = static_cast<double>(offerText) / static_cast<double>(arrays.count());
     const double iconFloor =
         static_cast<double>(list.cachedItems().begin()->second.qimage().sizeInBytes());
-    const double perOffer =
-        (*allOffers - *halfOffers) / static_cast<double>(arrays.count() - half);
+    const double perOffer = (*allOffers - *halfOffers) / static_cast<double>(arrays.count() - half);
     const double perIcon = (*allIcons - *halfIcons) / static_cast<double>(icons - iconsAtHalf);
 
     state.counters["empty_list_rss_MiB"] = *empty / kMiB;
@@ -134,9 +131,6 @@ void BM_ResidentMemoryPerOfferAndIcon(benchmark::State& state) {
     state.counters["ratio_per_icon"] = perIcon / iconFloor;
   }
 }
-BENCHMARK(BM_ResidentMemoryPerOfferAndIcon)
-    ->Arg(400)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResidentMemoryPerOfferAndIcon)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

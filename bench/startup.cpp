@@ -124,7 +124,8 @@ ServerReply serve(const ServerRequest& request, const std::string& deviceIdentif
                   const std::string& baseURL) {
   if (request.method == "POST" && request.target == kDeviceCheckPath) {
     const bool known = fieldValue(request.body, "user_device_id") == deviceIdentifier;
-    if (!known) return {200, "application/json", R"({"status":"Failure","response":"Device Not Found"})"};
+    if (!known)
+      return {200, "application/json", R"({"status":"Failure","response":"Device Not Found"})"};
     return {200, "application/json",
             R"({"status":"Success","response":"User Found","user_details":{"user_id":"1",)"
             R"("user_device_id":")" +
@@ -135,8 +136,8 @@ ServerReply serve(const ServerRequest& request, const std::string& deviceIdentif
     for (int n = 1; n <= 5; ++n) {
       if (n > 1) offers += ",";
       offers += R"({"app_id":")" + std::to_string(n) + R"(","app_name":"Offer )" +
-                std::to_string(n) + R"(","app_image":")" + baseURL + "/icons/" +
-                std::to_string(n) + R"(.png","app_credit_info":")" + std::to_string(10 * n) +
+                std::to_string(n) + R"(","app_image":")" + baseURL + "/icons/" + std::to_string(n) +
+                R"(.png","app_credit_info":")" + std::to_string(10 * n) +
                 R"(","app_download_status":"0"})";
     }
     return {200, "application/json", R"({"status":"Success","app_details":[)" + offers + "]}"};
@@ -166,8 +167,8 @@ struct Program {
 
 class Harness {
  public:
-  Harness(const Options& options, TimedLoopbackServer& server,
-          const std::filesystem::path& scratch, const std::filesystem::path& seededIdentifier)
+  Harness(const Options& options, TimedLoopbackServer& server, const std::filesystem::path& scratch,
+          const std::filesystem::path& seededIdentifier)
       : options_(options), server_(server), scratch_(scratch), seed_(seededIdentifier) {}
 
   /// Milliseconds from spawn to the awaited request, or nothing (reported) when it never came.
@@ -247,8 +248,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const Options& options = *parsed;
-  for (const auto& [path, what] : {std::pair{options.floor, "floor program"},
-                                   std::pair{options.app, "application"}}) {
+  for (const auto& [path, what] :
+       {std::pair{options.floor, "floor program"}, std::pair{options.app, "application"}}) {
     if (options.floorOnly && path == options.app) continue;
     if (::access(path.c_str(), X_OK) != 0) {
       std::fprintf(stderr, "startup: the %s is not built: %s\n", what, path.c_str());
@@ -276,12 +277,12 @@ int main(int argc, char** argv) {
   }
   baseURL = server.baseURL();
 
-  const Program app{"app",
-                    {options.app, "--service-base-url", baseURL, "--site-base-url", baseURL,
-                     "--probe-host", "127.0.0.1", "--device-identifier-key",
-                     options.deviceIdentifierKey},
-                    "POST",
-                    kOfferPagePath};
+  const Program app{
+      "app",
+      {options.app, "--service-base-url", baseURL, "--site-base-url", baseURL, "--probe-host",
+       "127.0.0.1", "--device-identifier-key", options.deviceIdentifierKey},
+      "POST",
+      kOfferPagePath};
   const Program floor{"floor",
                       {options.floor, "--service-base-url", baseURL, "--marker-path",
                        std::string(kFloorMarkerPath)},

@@ -40,9 +40,10 @@ int main(int argc, char** argv) {
   }
   const QUrl baseURL(base);
   if (!baseURL.isValid() || baseURL.scheme() != QStringLiteral("http")) {
-    std::fputs("usage: startup_floor --service-base-url http://127.0.0.1:PORT "
-               "[--marker-path PATH]\n",
-               stderr);
+    std::fputs(
+        "usage: startup_floor --service-base-url http://127.0.0.1:PORT "
+        "[--marker-path PATH]\n",
+        stderr);
     return 2;
   }
 

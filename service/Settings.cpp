@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/DeviceProfile.h"
+#include "platform/core/HostName.h"
 
 namespace pellora::service {
 namespace {
@@ -62,10 +63,6 @@ const Option* findOption(std::string_view name) {
   return nullptr;
 }
 
-bool isASCIIAlphanumeric(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 char lowerASCII(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
@@ -82,26 +79,6 @@ std::string_view trimmed(std::string_view text) {
   if (first == std::string_view::npos) return {};
   const std::size_t last = text.find_last_not_of(kBlanks);
   return text.substr(first, last - first + 1);
-}
-
-// Labels of letters, digits, '-' and '_' (1 to 63 each, not beginning or ending with '-')
-// joined by dots, 253 characters at most, with an optional final dot: the names the
-// reachability probe accepts, which also covers dotted IPv4 addresses.
-bool isHostName(std::string_view text) {
-  if (!text.empty() && text.back() == '.') text.remove_suffix(1);
-  if (text.empty() || text.size() > 253) return false;
-  while (true) {
-    const std::size_t dot = text.find('.');
-    const std::string_view label = text.substr(0, dot);
-    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') {
-      return false;
-    }
-    for (const char c : label) {
-      if (!isASCIIAlphanumeric(c) && c != '-' && c != '_') return false;
-    }
-    if (dot == std::string_view::npos) return true;
-    text.remove_prefix(dot + 1);
-  }
 }
 
 // "[...]" holding the characters of an IPv6 address.
@@ -145,7 +122,7 @@ bool isHostWithOptionalPort(std::string_view text) {
       port = text.substr(colon + 1);
       hasPort = true;
     }
-    if (!isHostName(host)) return false;
+    if (!platform::isHostName(host)) return false;
   }
   return !hasPort || isPort(port);
 }
@@ -197,7 +174,7 @@ CheckedValue checkValue(Form form, std::string_view text) {
     case Form::BaseURL:
       return checkBaseURL(text);
     case Form::BareHost:
-      if (!isHostName(text)) {
+      if (!platform::isHostName(text)) {
         return rejected(quoted(text) + " is not a bare host name (no scheme, port or path)");
       }
       break;

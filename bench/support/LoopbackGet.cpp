@@ -75,8 +75,9 @@ std::optional<std::string> loopbackGet(std::uint16_t port, std::string_view path
   }
   if (!waitFor(socket.fd(), POLLOUT, deadline)) return std::nullopt;
 
-  std::string request = "GET " + std::string(path) + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                        std::to_string(port) + "\r\nConnection: close\r\n\r\n";
+  std::string request = "GET " + std::string(path) +
+                        " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                        "\r\nConnection: close\r\n\r\n";
   std::string_view left = request;
   while (!left.empty()) {
     const ssize_t sent = ::send(socket.fd(), left.data(), left.size(), MSG_NOSIGNAL);

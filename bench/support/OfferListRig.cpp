@@ -39,9 +39,8 @@ OfferListRig::OfferListRig(const std::string& serviceBaseURL, const std::string&
       realURLLoading_(QString::fromStdString((scratch_.path() / "URLCache").string())),
       deviceIdentifier_(kDeviceIdentifierKey),
       userDefaults_(scratch_.path() / "UserDefaults.conf"),
-      platform_{urlLoading_,       reachability_, alerts_,      deviceIdentifier_,
-                userDefaults_,     scheduler_,    dispatch_,    urlOpener_,
-                networkActivityIndicator_,        device_},
+      platform_{urlLoading_, reachability_, alerts_,    deviceIdentifier_,         userDefaults_,
+                scheduler_,  dispatch_,     urlOpener_, networkActivityIndicator_, device_},
       window_(std::make_unique<platform::Window>(device_)),
       list_(std::make_shared<TipsTableClassViewController>(*settings_, platform_, pageCounter_)) {
   urlLoading_.installSharedURLCache(kURLCacheMemoryCapacity, kURLCacheDiskCapacity);
@@ -99,8 +98,8 @@ bool OfferListRig::loadOffers(std::size_t count, Milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (offerCount() < count) {
     const auto before = offerCount();
-    const auto left = std::chrono::duration_cast<Milliseconds>(deadline -
-                                                               std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<Milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     endDrag();
     if (!runUntil([&] { return offerCount() > before; }, left)) return false;
@@ -108,8 +107,8 @@ bool OfferListRig::loadOffers(std::size_t count, Milliseconds timeout) {
   return true;
 }
 
-void OfferListRig::scrollThrough(double step, Milliseconds frame, bool settleEachFrame,
-                                 double from, std::optional<double> to) {
+void OfferListRig::scrollThrough(double step, Milliseconds frame, bool settleEachFrame, double from,
+                                 std::optional<double> to) {
   auto& tableView = table();
   double y = from;
   tableView.setContentOffset({0, y});

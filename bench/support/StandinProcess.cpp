@@ -58,9 +58,7 @@ StandinProcess::~StandinProcess() {
   if (process_) process_->stop();
 }
 
-std::string StandinProcess::baseURL() const {
-  return "http://127.0.0.1:" + std::to_string(port_);
-}
+std::string StandinProcess::baseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
 std::optional<IconRequestCounts> StandinProcess::iconRequestCounts() const {
   if (!isRunning()) return std::nullopt;

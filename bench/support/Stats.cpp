@@ -12,8 +12,8 @@ double median(std::vector<double> samples) {
                    samples.end());
   const double upper = samples[middle];
   if (samples.size() % 2 == 1) return upper;
-  const double lower = *std::max_element(samples.begin(),
-                                         samples.begin() + static_cast<std::ptrdiff_t>(middle));
+  const double lower =
+      *std::max_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(middle));
   return (lower + upper) / 2;
 }
 
@@ -21,7 +21,8 @@ double quantile(std::vector<double> samples, double q) {
   if (samples.empty()) return 0;
   std::sort(samples.begin(), samples.end());
   const double clamped = std::clamp(q, 0.0, 1.0);
-  const auto rank = static_cast<std::size_t>(std::ceil(clamped * static_cast<double>(samples.size())));
+  const auto rank =
+      static_cast<std::size_t>(std::ceil(clamped * static_cast<double>(samples.size())));
   return samples[rank == 0 ? 0 : rank - 1];
 }
 

@@ -126,8 +126,7 @@ std::optional<TimedLoopbackServer::Clock::time_point> TimedLoopbackServer::waitF
     if (keepWaiting && !keepWaiting()) {
       // One last look: the request may have come just before the program ended.
       for (const auto& request : log_) {
-        if (request.arrivedAt >= since && request.method == method &&
-            request.target == target) {
+        if (request.arrivedAt >= since && request.method == method && request.target == target) {
           return request.arrivedAt;
         }
       }
@@ -226,8 +225,7 @@ bool TimedLoopbackServer::readFrom(Client& client) {
 
     ServerRequest request;
     request.method = std::string(requestLine.substr(0, firstSpace));
-    request.target =
-        std::string(requestLine.substr(firstSpace + 1, secondSpace - firstSpace - 1));
+    request.target = std::string(requestLine.substr(firstSpace + 1, secondSpace - firstSpace - 1));
     request.body = client.buffer.substr(headEnd + 4, contentLength);
     request.arrivedAt = now;
     client.buffer.erase(0, total);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "LinuxReachabilityProbe.h"
+#include "platform/core/HostName.h"
 
 namespace pellora::platform {
 namespace {
@@ -15,11 +16,6 @@ bool isIPAddress(std::string_view text) {
   in6_addr address{};
   return ::inet_pton(AF_INET, host.c_str(), &address) == 1 ||
          ::inet_pton(AF_INET6, host.c_str(), &address) == 1;
-}
-
-bool isLabelCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '_';
 }
 
 }  // namespace
@@ -35,34 +31,7 @@ std::unique_ptr<ReachabilityProbe> LinuxReachability::probeWithHostName(std::str
 }
 
 bool LinuxReachability::isValidHostName(std::string_view text) {
-  if (text.empty()) {
-    return false;
-  }
-  if (isIPAddress(text)) {
-    return true;
-  }
-  if (text.back() == '.') {
-    text.remove_suffix(1);
-  }
-  if (text.empty() || text.size() > 253) {
-    return false;
-  }
-  while (true) {
-    const std::size_t dot = text.find('.');
-    const std::string_view label = text.substr(0, dot);
-    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') {
-      return false;
-    }
-    for (const char c : label) {
-      if (!isLabelCharacter(c)) {
-        return false;
-      }
-    }
-    if (dot == std::string_view::npos) {
-      return true;
-    }
-    text.remove_prefix(dot + 1);
-  }
+  return !text.empty() && (isIPAddress(text) || isHostName(text));
 }
 
 }  // namespace pellora::platform
