@@ -32,9 +32,9 @@ struct ApplicationProcess::Services {
   platform::ThreadDispatch dispatch;
   platform::DesktopURLOpener urlOpener;
   platform::NetworkActivityIndicatorFlag networkActivityIndicator;
-  platform::Platform platform{urlLoading,       reachability, alerts,    deviceIdentifier,
-                              userDefaults,     scheduler,    dispatch,  urlOpener,
-                              networkActivityIndicator,       device};
+  platform::Platform platform{
+      urlLoading, reachability, alerts,    deviceIdentifier,         userDefaults,
+      scheduler,  dispatch,     urlOpener, networkActivityIndicator, device};
 };
 
 ApplicationProcess::ApplicationProcess(const service::Settings& settings,

@@ -21,9 +21,7 @@ struct DeviceProfile {
   /// The profile for a setting value; nothing for an unknown value.
   [[nodiscard]] static std::optional<DeviceProfile> named(std::string_view name);
   /// True only when the device reports the pad idiom.
-  [[nodiscard]] bool isPadIdiom() const {
-    return userInterfaceIdiom == UserInterfaceIdiom::Pad;
-  }
+  [[nodiscard]] bool isPadIdiom() const { return userInterfaceIdiom == UserInterfaceIdiom::Pad; }
 };
 
 }  // namespace pellora::platform

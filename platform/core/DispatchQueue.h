@@ -21,7 +21,8 @@ class Dispatch {
  public:
   virtual ~Dispatch() = default;
   /// A new serial queue whose tasks run off the main thread.
-  [[nodiscard]] virtual std::shared_ptr<DispatchQueue> createSerialQueue(std::string_view label) = 0;
+  [[nodiscard]] virtual std::shared_ptr<DispatchQueue> createSerialQueue(
+      std::string_view label) = 0;
   [[nodiscard]] virtual DispatchQueue& mainQueue() = 0;
 };
 

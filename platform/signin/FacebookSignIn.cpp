@@ -8,7 +8,8 @@ namespace pellora::platform {
 void FacebookSignIn::prepareViewClasses() {
   if (viewClassesPrepared_) return;
   // The picture and login views are plain views until the sign-in flow gives them content.
-  Bundle::registerViewClass("FBProfilePictureView", [](QWidget* parent) { return new View(parent); });
+  Bundle::registerViewClass("FBProfilePictureView",
+                            [](QWidget* parent) { return new View(parent); });
   Bundle::registerViewClass("FBLoginView", [](QWidget* parent) { return new View(parent); });
   viewClassesPrepared_ = true;
 }

@@ -2,8 +2,8 @@
 // The Google sign-in component's shared sign-in object, as far as start-up and the URL hand-off
 // need it.
 
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/core/URL.h"

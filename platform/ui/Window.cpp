@@ -34,7 +34,8 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
   }
   rootViewController_ = std::move(controller);
   if (!rootViewController_) return;
-  if (!rootViewController_->isViewLoaded()) rootViewController_->setInitialViewFrame(contentFrame());
+  if (!rootViewController_->isViewLoaded())
+    rootViewController_->setInitialViewFrame(contentFrame());
   View* root = rootViewController_->view();
   addSubview(root);
   root->lower();

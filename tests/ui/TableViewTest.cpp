@@ -2,13 +2,13 @@
 // keys, taps, separators and cell backgrounds.
 #include "platform/ui/TableView.h"
 
-#include <memory>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
