@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "offers/OfferListLayout.h"
 #include "platform/core/Platform.h"
 #include "platform/net/QtURLLoadingSystem.h"
 #include "platform/net/SharedURLCache.h"
@@ -12,6 +13,7 @@
 #include "platform/system/SettingsUserDefaults.h"
 #include "platform/system/ThreadDispatch.h"
 #include "platform/ui/DesktopURLOpener.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/QtAlertPresenter.h"
 
 namespace pellora {
@@ -41,6 +43,16 @@ ApplicationProcess::ApplicationProcess(const service::Settings& settings,
                                        platform::DeviceProfile device,
                                        platform::Application& application)
     : services_(std::make_unique<Services>(settings, std::move(device))) {
+  // Start-up begins with a pause of its own; the pictures that the first screen asks for are
+  // decoded meanwhile, off the main thread, instead of after the device check.
+  picturePreload_ = std::jthread([idiom = services_->device.userInterfaceIdiom] {
+    for (const std::string_view name :
+         {offers::tableBackgroundImageName(idiom), std::string_view("background.png"),
+          std::string_view("coin_blue.png"), std::string_view("bg1.png"),
+          std::string_view("bg2.png")}) {
+      (void)platform::Image::named(name);
+    }
+  });
   delegate_ = std::make_unique<AppDelegate>(
       AppEnvironment{settings, services_->platform, facebook_, google_, pageCounter_});
   application.onShutdown([services = services_.get()] {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "app/AppDelegate.h"
 #include "offers/PageCounter.h"
@@ -46,6 +47,8 @@ class ApplicationProcess final : public platform::ApplicationDelegate {
   platform::GoogleSignIn google_;
   offers::PageCounter pageCounter_;
   std::unique_ptr<AppDelegate> delegate_;
+  // Decodes the first screen's pictures while start-up pauses; joined before anything goes.
+  std::jthread picturePreload_;
 };
 
 }  // namespace pellora

@@ -124,8 +124,9 @@ ServerReply serve(const ServerRequest& request, const std::string& deviceIdentif
                   const std::string& baseURL) {
   if (request.method == "POST" && request.target == kDeviceCheckPath) {
     const bool known = fieldValue(request.body, "user_device_id") == deviceIdentifier;
-    if (!known)
+    if (!known) {
       return {200, "application/json", R"({"status":"Failure","response":"Device Not Found"})"};
+    }
     return {200, "application/json",
             R"({"status":"Success","response":"User Found","user_details":{"user_id":"1",)"
             R"("user_device_id":")" +
@@ -267,15 +268,16 @@ int main(int argc, char** argv) {
   pellora::platform::MachineDeviceIdentifier thisDevice(options.deviceIdentifierKey, sources);
   const std::string deviceIdentifier = thisDevice.identifier();
 
-  std::string baseURL;
-  TimedLoopbackServer server([&deviceIdentifier, &baseURL](const ServerRequest& request) {
-    return serve(request, deviceIdentifier, baseURL);
+  // The handler runs on the server's thread once the server is made; baseURL() only reads the
+  // port, which is fixed before that thread starts.
+  TimedLoopbackServer server([&deviceIdentifier, &server](const ServerRequest& request) {
+    return serve(request, deviceIdentifier, server.baseURL());
   });
   if (!server.isListening()) {
     std::fprintf(stderr, "startup: cannot listen on 127.0.0.1\n");
     return 1;
   }
-  baseURL = server.baseURL();
+  const std::string baseURL = server.baseURL();
 
   const Program app{
       "app",

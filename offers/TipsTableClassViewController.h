@@ -103,7 +103,7 @@ class TipsTableClassViewController final : public platform::ViewController,
   platform::Platform& platform_;
   offers::PageCounter& pageCounter_;
 
-  platform::TableView* Tableview_ = nullptr;                // outlet
+  platform::WeakView<platform::TableView> Tableview_;       // outlet
   platform::TableViewCell* myCustomcell_ = nullptr;         // outlet of the cell interface files
   offers::OfferArrays offers_;
   platform::WeakView<platform::ActivityIndicatorView> activityView_;

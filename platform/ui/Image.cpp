@@ -1,6 +1,8 @@
 #include "Image.h"
 
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include <QByteArray>
 #include <QString>
@@ -10,7 +12,9 @@
 
 namespace pellora::platform {
 
-Image Image::named(std::string_view name) {
+namespace {
+
+QImage loadBundleImage(std::string_view name) {
   const QString path = bundle_paths::imagePath(name);
   if (path.isEmpty()) {
     logLine("Could not load the image \"" + std::string(name) + "\" from the bundle");
@@ -18,6 +22,22 @@ Image Image::named(std::string_view name) {
   }
   QImage image(path);
   if (image.isNull()) logLine("The bundle image \"" + std::string(name) + "\" is not a picture");
+  return image;
+}
+
+}  // namespace
+
+Image Image::named(std::string_view name) {
+  // The bundle never changes while the process runs, so each picture is decoded once and then
+  // shared (QImage copies share their pixels); screens ask for the same few pictures at every
+  // cell they fill.
+  static std::mutex mutex;
+  static std::unordered_map<std::string, QImage> decoded;
+  const std::scoped_lock lock(mutex);
+  std::string key(name);
+  if (const auto found = decoded.find(key); found != decoded.end()) return Image(found->second);
+  QImage image = loadBundleImage(name);
+  decoded.emplace(std::move(key), image);
   return Image(std::move(image));
 }
 

@@ -1,6 +1,8 @@
 #include "ImageView.h"
 
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 
 namespace pellora::platform {
 
@@ -28,9 +30,21 @@ void ImageView::setImageName(const QString& name) {
 void ImageView::paintEvent(QPaintEvent* event) {
   View::paintEvent(event);
   if (image_.isNull()) return;
+  // Scaled once per picture and size for the whole process, not at every paint: rows repaint
+  // and get new background views each time a list reloads.
+  const QImage& image = image_.qimage();
+  const QString key = QStringLiteral("pellora-scaled:%1:%2x%3")
+                          .arg(image.cacheKey())
+                          .arg(width())
+                          .arg(height());
+  QPixmap scaled;
+  if (!QPixmapCache::find(key, &scaled)) {
+    scaled = QPixmap::fromImage(
+        image.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    QPixmapCache::insert(key, scaled);
+  }
   QPainter painter(this);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(rect(), image_.qimage());
+  painter.drawPixmap(0, 0, scaled);
 }
 
 }  // namespace pellora::platform

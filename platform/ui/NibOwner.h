@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "WeakView.h"
+
 namespace pellora::platform {
 
 class View;
@@ -29,6 +31,15 @@ class NibOwner {
   /// Declares an outlet: a view of the file whose object name is name is stored in field.
   template <class T>
   void outlet(std::string name, T*& field) {
+    outlets_.push_back({std::move(name), [&field](View* view) {
+                          auto* typed = dynamic_cast<T*>(view);
+                          if (typed != nullptr) field = typed;
+                          return typed != nullptr;
+                        }});
+  }
+  /// The same for an outlet held weakly, which reads as null once its view is gone.
+  template <class T>
+  void outlet(std::string name, WeakView<T>& field) {
     outlets_.push_back({std::move(name), [&field](View* view) {
                           auto* typed = dynamic_cast<T*>(view);
                           if (typed != nullptr) field = typed;
