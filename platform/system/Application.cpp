@@ -103,6 +103,8 @@ int Application::run(int argc, char** argv, const DelegateFactory& factory) {
   running_ = true;
   int count = argc;  // QApplication keeps a reference to the count
   QApplication qtApplication(count, argv);
+  // The bundle's name: the standard locations (the URL cache's among them) are named after it.
+  QCoreApplication::setApplicationName(QStringLiteral("Pellora"));
 
   delegate_ = factory ? factory(*this) : nullptr;
   if (!delegate_) {
