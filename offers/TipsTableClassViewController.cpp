@@ -251,9 +251,13 @@ void TipsTableClassViewController::iconHandBack(int row, const std::string& cell
   if (cell && Tableview_ != nullptr) {
     if (const auto shown = Tableview_->indexPathForCell(*cell)) shownRow = shown->row;
   }
-  if (offers::handBackAction(shownRow, row, icon.has_value()) != offers::HandBackAction::Store) {
+  const auto action = offers::handBackAction(shownRow, row, icon.has_value());
+  if (action == offers::HandBackAction::NoIcon) {
+    // A reused cell may still show the icon of the row it showed before: this row has none.
+    if (iconView) iconView->setImage(platform::Image());
     return;
   }
+  if (action != offers::HandBackAction::Store) return;
   auto& stored = cachedItems_[cellKey] = std::move(*icon);
   cachedItemsDescription_.reset();
   if (iconView) iconView->setImage(stored);
