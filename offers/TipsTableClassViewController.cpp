@@ -65,8 +65,8 @@ void TipsTableClassViewController::viewDidLoad() {
     return;
   }
   Tableview_->setAutoresizingMask(platform::AutoresizingFlexibleHeight);
-  const auto background = platform::Color::colorWithPatternImage(
-      platform::Image::named(offers::tableBackgroundImageName(platform_.device.userInterfaceIdiom)));
+  const auto background = platform::Color::colorWithPatternImage(platform::Image::named(
+      offers::tableBackgroundImageName(platform_.device.userInterfaceIdiom)));
   Tableview_->setBackgroundColor(background);
   view()->setBackgroundColor(background);
   Tableview_->setDelegate(this);
@@ -123,13 +123,12 @@ void TipsTableClassViewController::connectionDidReceiveData(platform::URLConnect
   connection_.didReceiveData(connection, data);
 }
 
-void TipsTableClassViewController::connectionDidFailWithError(
-    platform::URLConnection& connection, const platform::URLError& error) {
+void TipsTableClassViewController::connectionDidFailWithError(platform::URLConnection& connection,
+                                                              const platform::URLError& error) {
   connection_.didFailWithError(connection, error);
 }
 
-void TipsTableClassViewController::connectionDidFinishLoading(
-    platform::URLConnection& connection) {
+void TipsTableClassViewController::connectionDidFinishLoading(platform::URLConnection& connection) {
   auto body = connection_.didFinishLoading(connection);
   if (!body) return;
   const auto reply = service::decodeReply(service::ServiceRequestKind::OfferPage, *body);
@@ -190,7 +189,8 @@ platform::TableViewCell* TipsTableClassViewController::tableViewCellForRowAtInde
   if (auto* coin = cell->viewWithTag<platform::ImageView>(kCoinTag)) {
     coin->setImage(platform::Image::named("coin_blue.png"));
   }
-  cell->setBackgroundColor(platform::Color::colorWithPatternImage(platform::Image::named("background.png")));
+  cell->setBackgroundColor(
+      platform::Color::colorWithPatternImage(platform::Image::named("background.png")));
 
   auto* iconView = cell->viewWithTag<platform::ImageView>(kIconTag);
   platform::logLine("imgStr " + json::describe(offers_.tblImageArray()[index]));
@@ -284,7 +284,8 @@ void TipsTableClassViewController::tableViewDidSelectRowAtIndexPath(
   (void)tableView;
   CheckInternetConnection();
   const auto& offerIDs = offers_.appOfferIDarray();
-  platform::logLine("self.appOfferIDarray -->" + json::describe(json::Value(json::Array(offerIDs))));
+  platform::logLine("self.appOfferIDarray -->" +
+                    json::describe(json::Value(json::Array(offerIDs))));
   const auto& offerID = offerIDs[static_cast<std::size_t>(indexPath.row)];
   platform::logLine("offerIDStr " + json::describe(offerID));
   const std::string deviceIdentifier = platform_.deviceIdentifier.identifier();

@@ -92,7 +92,8 @@ class TipsTableClassViewController final : public platform::ViewController,
 
  private:
   void startIconDownload(int row, platform::TableViewCell* cell, platform::ImageView* iconView);
-  void iconHandBack(int row, const std::string& cellKey, platform::WeakView<platform::TableViewCell> cell,
+  void iconHandBack(int row, const std::string& cellKey,
+                    platform::WeakView<platform::TableViewCell> cell,
                     platform::WeakView<platform::ImageView> iconView,
                     std::optional<platform::Image> icon);
   std::shared_ptr<TipsTableClassViewController> self();
@@ -103,8 +104,8 @@ class TipsTableClassViewController final : public platform::ViewController,
   platform::Platform& platform_;
   offers::PageCounter& pageCounter_;
 
-  platform::WeakView<platform::TableView> Tableview_;       // outlet
-  platform::TableViewCell* myCustomcell_ = nullptr;         // outlet of the cell interface files
+  platform::WeakView<platform::TableView> Tableview_;  // outlet
+  platform::TableViewCell* myCustomcell_ = nullptr;    // outlet of the cell interface files
   offers::OfferArrays offers_;
   platform::WeakView<platform::ActivityIndicatorView> activityView_;
   service::ScreenConnection connection_;
