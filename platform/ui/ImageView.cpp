@@ -33,14 +33,12 @@ void ImageView::paintEvent(QPaintEvent* event) {
   // Scaled once per picture and size for the whole process, not at every paint: rows repaint
   // and get new background views each time a list reloads.
   const QImage& image = image_.qimage();
-  const QString key = QStringLiteral("pellora-scaled:%1:%2x%3")
-                          .arg(image.cacheKey())
-                          .arg(width())
-                          .arg(height());
+  const QString key =
+      QStringLiteral("pellora-scaled:%1:%2x%3").arg(image.cacheKey()).arg(width()).arg(height());
   QPixmap scaled;
   if (!QPixmapCache::find(key, &scaled)) {
-    scaled = QPixmap::fromImage(
-        image.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    scaled =
+        QPixmap::fromImage(image.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     QPixmapCache::insert(key, scaled);
   }
   QPainter painter(this);
