@@ -9,6 +9,8 @@ namespace pellora::platform {
 
 class FacebookSignIn {
  public:
+  virtual ~FacebookSignIn() = default;
+
   /// Makes the component's view classes ("FBProfilePictureView", then "FBLoginView") known to
   /// the interface-file loader, so interface files can name them. Safe to call more than once.
   void prepareViewClasses();
@@ -16,7 +18,7 @@ class FacebookSignIn {
 
   /// Offered every URL handed back to the application; answers whether it took it (and then
   /// finishes a Facebook sign-in with it). No sign-in is in progress yet, so it takes none.
-  bool handleOpenURL(const URL& url, std::string_view sourceApplication);
+  virtual bool handleOpenURL(const URL& url, std::string_view sourceApplication);
 
  private:
   bool viewClassesPrepared_ = false;

@@ -13,13 +13,15 @@ namespace pellora::platform {
 
 class GoogleSignIn {
  public:
+  virtual ~GoogleSignIn() = default;
+
   void setClientID(std::string clientID) { clientID_ = std::move(clientID); }
   [[nodiscard]] const std::string& clientID() const { return clientID_; }
 
   /// Offered a handed-back URL that the Facebook component did not take; answers whether it
   /// took it. No sign-in is in progress yet, so it takes none.
-  bool handleURL(const URL& url, std::string_view sourceApplication,
-                 const std::optional<json::Value>& annotation);
+  virtual bool handleURL(const URL& url, std::string_view sourceApplication,
+                         const std::optional<json::Value>& annotation);
 
  private:
   std::string clientID_;

@@ -1,0 +1,250 @@
+#pragma once
+// The application delegate over fakes of the system, with a journal of what start-up asked of the
+// system in what order. The URL-loading system is the caller's, so the same harness runs against
+// the fake and against real HTTP.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <QApplication>
+#include <QWidget>
+
+#include "app/AppDelegate.h"
+#include "fakes/FakeDeviceIdentifier.h"
+#include "fakes/FakeNetworkActivityIndicator.h"
+#include "fakes/FakeReachability.h"
+#include "fakes/FakeURLLoadingSystem.h"
+#include "fakes/ManualDispatch.h"
+#include "fakes/MemoryUserDefaults.h"
+#include "fakes/RecordingAlertPresenter.h"
+#include "fakes/RecordingURLOpener.h"
+#include "offers/PageCounter.h"
+#include "platform/core/DeviceProfile.h"
+#include "platform/core/ManualScheduler.h"
+#include "platform/core/Platform.h"
+#include "platform/signin/FacebookSignIn.h"
+#include "platform/signin/GoogleSignIn.h"
+#include "service/Settings.h"
+
+namespace pellora::apptest {
+
+/// Effects on the system, one text each, in the order they happened.
+class Journal {
+ public:
+  void note(std::string event) { events_.push_back(std::move(event)); }
+  [[nodiscard]] const std::vector<std::string>& events() const { return events_; }
+
+ private:
+  std::vector<std::string> events_;
+};
+
+/// True when any top-level widget of the process is on screen.
+inline bool anyWindowShown() {
+  for (const QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->isVisible()) return true;
+  }
+  return false;
+}
+
+/// Notes every pause ("sleep 0.4") and runs time on the manual clock.
+class JournalingScheduler final : public platform::Scheduler {
+ public:
+  JournalingScheduler(platform::ManualScheduler& clock, Journal& journal)
+      : clock_(clock), journal_(journal) {}
+
+  void sleepForTimeInterval(double seconds) override {
+    std::ostringstream event;
+    event << "sleep " << seconds;
+    journal_.note(event.str());
+    clock_.sleepForTimeInterval(seconds);
+  }
+  void performAfterDelay(double seconds, std::function<void()> task) override {
+    clock_.performAfterDelay(seconds, std::move(task));
+  }
+
+ private:
+  platform::ManualScheduler& clock_;
+  Journal& journal_;
+};
+
+/// Notes every probe asked for ("probe <host>").
+class JournalingReachability final : public platform::Reachability {
+ public:
+  JournalingReachability(platform::Reachability& inner, Journal& journal)
+      : inner_(inner), journal_(journal) {}
+
+  std::unique_ptr<platform::ReachabilityProbe> probeWithHostName(
+      std::string_view hostName) override {
+    journal_.note("probe " + std::string(hostName));
+    return inner_.probeWithHostName(hostName);
+  }
+
+ private:
+  platform::Reachability& inner_;
+  Journal& journal_;
+};
+
+/// Notes every load and cache operation ("send POST <url>", "connect POST <url>",
+/// "fetch <url>", "install <memory> <disk>", "remove all"), and whether a window was on screen
+/// at each synchronous send.
+class JournalingURLLoading final : public platform::URLLoadingSystem {
+ public:
+  JournalingURLLoading(platform::URLLoadingSystem& inner, Journal& journal)
+      : inner_(inner), journal_(journal) {}
+
+  std::optional<std::string> sendSynchronousRequest(const platform::URLRequest& request) override {
+    journal_.note("send " + request.method + " " + request.url);
+    windowShownAtSend_.push_back(anyWindowShown());
+    return inner_.sendSynchronousRequest(request);
+  }
+  std::shared_ptr<platform::URLConnection> connectionWithRequest(
+      const platform::URLRequest& request,
+      std::shared_ptr<platform::URLConnectionDelegate> delegate) override {
+    journal_.note("connect " + request.method + " " + request.url);
+    return inner_.connectionWithRequest(request, std::move(delegate));
+  }
+  // Icon fetches run on the dispatch queues; ManualDispatch runs them on the test's thread.
+  std::optional<std::string> contentsOfURL(std::string_view url) override {
+    journal_.note("fetch " + std::string(url));
+    return inner_.contentsOfURL(url);
+  }
+  void installSharedURLCache(std::int64_t memoryCapacity, std::int64_t diskCapacity) override {
+    journal_.note("install " + std::to_string(memoryCapacity) + " " + std::to_string(diskCapacity));
+    inner_.installSharedURLCache(memoryCapacity, diskCapacity);
+  }
+  void removeAllCachedResponses() override {
+    journal_.note("remove all");
+    inner_.removeAllCachedResponses();
+  }
+
+  /// For each synchronous send, in order: whether a window was on screen when it was sent.
+  [[nodiscard]] const std::vector<bool>& windowShownAtSend() const { return windowShownAtSend_; }
+
+ private:
+  platform::URLLoadingSystem& inner_;
+  Journal& journal_;
+  std::vector<bool> windowShownAtSend_;
+};
+
+/// The Facebook component with a scripted answer to handed-back URLs, keeping what it was offered.
+class RecordingFacebookSignIn final : public platform::FacebookSignIn {
+ public:
+  struct Offer {
+    std::string url;
+    std::string sourceApplication;
+  };
+
+  bool handleOpenURL(const platform::URL& url, std::string_view sourceApplication) override {
+    offers_.push_back({url.absoluteString(), std::string(sourceApplication)});
+    return takes_;
+  }
+  void setTakesURLs(bool takes) { takes_ = takes; }
+  [[nodiscard]] const std::vector<Offer>& offers() const { return offers_; }
+
+ private:
+  bool takes_ = false;
+  std::vector<Offer> offers_;
+};
+
+/// The Google component with a scripted answer to handed-back URLs, keeping what it was offered.
+class RecordingGoogleSignIn final : public platform::GoogleSignIn {
+ public:
+  struct Offer {
+    std::string url;
+    std::string sourceApplication;
+    std::optional<json::Value> annotation;
+  };
+
+  bool handleURL(const platform::URL& url, std::string_view sourceApplication,
+                 const std::optional<json::Value>& annotation) override {
+    offers_.push_back({url.absoluteString(), std::string(sourceApplication), annotation});
+    return takes_;
+  }
+  void setTakesURLs(bool takes) { takes_ = takes; }
+  [[nodiscard]] const std::vector<Offer>& offers() const { return offers_; }
+
+ private:
+  bool takes_ = false;
+  std::vector<Offer> offers_;
+};
+
+/// One application delegate over fakes, on a phone, with the internet reachable by Wi-Fi.
+/// Members are declared so that the delegate, its window and its screens go first.
+struct StartupHarness {
+  static constexpr const char* kProbeHost = "probe.invalid";
+
+  explicit StartupHarness(platform::URLLoadingSystem& urlLoading)
+      : journalingURLLoading(urlLoading, journal) {
+    settings.probeHost = kProbeHost;
+    settings.googleStartupClientID = "client-for-start-up.test";
+    settings.googleSignInClientID = "client-for-sign-in.test";
+    reachability.setStatus(kProbeHost, platform::NetworkStatus::ReachableViaWiFi);
+  }
+
+  /// The service address that the device check goes to.
+  [[nodiscard]] std::string deviceCheckURL() const {
+    return settings.serviceBaseURL + "/index.php/Api/UserInfo/";
+  }
+  [[nodiscard]] std::string offerPageURL() const {
+    return settings.serviceBaseURL + "/index.php/Api/Dashboard";
+  }
+
+  Journal journal;
+  service::Settings settings;
+  fakes::FakeReachability reachability;
+  fakes::RecordingAlertPresenter alerts;
+  fakes::FakeDeviceIdentifier deviceIdentifier;
+  fakes::MemoryUserDefaults userDefaults;
+  platform::ManualScheduler scheduler;
+  fakes::ManualDispatch dispatch;
+  fakes::RecordingURLOpener urlOpener;
+  fakes::FakeNetworkActivityIndicator networkActivityIndicator;
+  platform::DeviceProfile device = *platform::DeviceProfile::named("iphone");
+  JournalingScheduler journalingScheduler{scheduler, journal};
+  JournalingReachability journalingReachability{reachability, journal};
+  JournalingURLLoading journalingURLLoading;
+  platform::Platform platform{journalingURLLoading,
+                              journalingReachability,
+                              alerts,
+                              deviceIdentifier,
+                              userDefaults,
+                              journalingScheduler,
+                              dispatch,
+                              urlOpener,
+                              networkActivityIndicator,
+                              device};
+  RecordingFacebookSignIn facebook;
+  RecordingGoogleSignIn google;
+  offers::PageCounter pageCounter;
+  AppDelegate delegate{AppEnvironment{settings, platform, facebook, google, pageCounter}};
+};
+
+/// The harness over the fake URL-loading system. Its end first ends the loads still running and
+/// runs what waits on the dispatch queues, while the screens are all there, as the application's
+/// own shutdown does before its delegate goes.
+struct FakeStartup {
+  FakeStartup() = default;
+  FakeStartup(const FakeStartup&) = delete;
+  FakeStartup& operator=(const FakeStartup&) = delete;
+  ~FakeStartup() {
+    for (const auto& connection : loading.connections()) {
+      if (!connection->ended()) loading.fail(connection, "the test is over");
+    }
+    app.dispatch.runAll();
+  }
+
+  /// Start-up, as the application object calls it.
+  bool launch() { return app.delegate.applicationDidFinishLaunchingWithOptions(); }
+
+  fakes::FakeURLLoadingSystem loading;
+  StartupHarness app{loading};
+};
+
+}  // namespace pellora::apptest
