@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
 
 namespace pellora::platform {
 
@@ -74,18 +76,37 @@ void ActivityIndicatorView::advance() {
 void ActivityIndicatorView::paintEvent(QPaintEvent* event) {
   View::paintEvent(event);
   if (!isAnimating()) return;
+  // Each frame is drawn once per style, step and size for the whole process: several spinners
+  // can turn at once over a list that is busy loading, and antialiased paths are costly.
+  const QString key = QStringLiteral("pellora-spinner:%1:%2:%3x%4")
+                          .arg(static_cast<int>(style_))
+                          .arg(step_)
+                          .arg(width())
+                          .arg(height());
+  QPixmap frame;
+  if (!QPixmapCache::find(key, &frame)) {
+    frame = drawFrame(style_, step_, size());
+    QPixmapCache::insert(key, frame);
+  }
   QPainter painter(this);
+  painter.drawPixmap(0, 0, frame);
+}
+
+QPixmap ActivityIndicatorView::drawFrame(ActivityIndicatorViewStyle style, int step, QSize size) {
+  QPixmap frame(size);
+  frame.fill(Qt::transparent);
+  QPainter painter(&frame);
   painter.setRenderHint(QPainter::Antialiasing);
-  const double side = std::min(width(), height());
+  const double side = std::min(size.width(), size.height());
   const QColor base =
-      style_ == ActivityIndicatorViewStyle::Gray ? QColor(128, 128, 128) : QColor(Qt::white);
-  painter.translate(width() / 2.0, height() / 2.0);
+      style == ActivityIndicatorViewStyle::Gray ? QColor(128, 128, 128) : QColor(Qt::white);
+  painter.translate(size.width() / 2.0, size.height() / 2.0);
   const double outer = side / 2.0;
   const double inner = outer * 0.45;
   const double thickness = std::max(1.5, side / 11.0);
   for (int i = 0; i < kSpokes; ++i) {
     // The spoke at the current step is the brightest; the ones behind it fade out.
-    const int age = (step_ - i + kSpokes) % kSpokes;
+    const int age = (step - i + kSpokes) % kSpokes;
     QColor colour = base;
     colour.setAlphaF(static_cast<float>(1.0 - 0.75 * age / (kSpokes - 1)));
     painter.save();
@@ -96,6 +117,7 @@ void ActivityIndicatorView::paintEvent(QPaintEvent* event) {
     painter.fillPath(spoke, colour);
     painter.restore();
   }
+  return frame;
 }
 
 }  // namespace pellora::platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPixmap>
+#include <QSize>
 #include <QTimer>
 
 #include "View.h"
@@ -42,6 +44,8 @@ class ActivityIndicatorView : public View {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  /// One frame of the spinner, on a transparent background.
+  [[nodiscard]] static QPixmap drawFrame(ActivityIndicatorViewStyle style, int step, QSize size);
   [[nodiscard]] int styleNumber() const { return static_cast<int>(style_); }
   void setStyleNumber(int style);
   void advance();
