@@ -86,7 +86,7 @@ class ConnectionSink final : public LoadSink {
 };
 
 /// A request in Qt's terms, made on the calling thread and started on the network thread.
-struct LoadSpec {
+struct LoadOrder {
   QUrl url;
   QByteArray method;
   std::vector<std::pair<QByteArray, QByteArray>> headerFields;
@@ -132,27 +132,27 @@ std::vector<std::pair<QByteArray, QByteArray>> mergedHeaderFields(const URLReque
   return fields;
 }
 
-std::optional<LoadSpec> specFor(const URLRequest& request) {
+std::optional<LoadOrder> orderFor(const URLRequest& request) {
   auto url = loadableURL(request.url);
   if (!url) return std::nullopt;
-  LoadSpec spec;
-  spec.url = std::move(*url);
-  spec.method = QByteArray::fromStdString(request.method);
-  if (spec.method.isEmpty()) spec.method = "GET";
-  spec.headerFields = mergedHeaderFields(request);
-  spec.body = QByteArray::fromStdString(request.body);
-  return spec;
+  LoadOrder order;
+  order.url = std::move(*url);
+  order.method = QByteArray::fromStdString(request.method);
+  if (order.method.isEmpty()) order.method = "GET";
+  order.headerFields = mergedHeaderFields(request);
+  order.body = QByteArray::fromStdString(request.body);
+  return order;
 }
 
 QNetworkReply* send(QNetworkAccessManager& manager, const QNetworkRequest& request,
-                    const LoadSpec& spec) {
+                    const LoadOrder& order) {
   // The named operations keep Qt's caching rules for each method; a custom verb is never cached.
-  if (spec.method == "GET" && spec.body.isEmpty()) return manager.get(request);
-  if (spec.method == "HEAD" && spec.body.isEmpty()) return manager.head(request);
-  if (spec.method == "POST") return manager.post(request, spec.body);
-  if (spec.method == "PUT") return manager.put(request, spec.body);
-  if (spec.method == "DELETE" && spec.body.isEmpty()) return manager.deleteResource(request);
-  return manager.sendCustomRequest(request, spec.method, spec.body);
+  if (order.method == "GET" && order.body.isEmpty()) return manager.get(request);
+  if (order.method == "HEAD" && order.body.isEmpty()) return manager.head(request);
+  if (order.method == "POST") return manager.post(request, order.body);
+  if (order.method == "PUT") return manager.put(request, order.body);
+  if (order.method == "DELETE" && order.body.isEmpty()) return manager.deleteResource(request);
+  return manager.sendCustomRequest(request, order.method, order.body);
 }
 
 /// Whether the load failed rather than gave a reply: no HTTP status came, or the transfer broke
@@ -185,12 +185,12 @@ struct QtURLLoadingSystem::Impl {
   /// and answers false.
   bool post(std::function<void()>& task);
   /// Starts a load and blocks until its body or its failure.
-  std::optional<std::string> loadBlocking(LoadSpec spec);
+  std::optional<std::string> loadBlocking(LoadOrder order);
 
   // Network thread.
   void startOnNetworkThread();
   void installCacheOnNetworkThread(qint64 memoryCapacity, qint64 diskCapacity);
-  void start(const LoadSpec& spec, std::shared_ptr<LoadSink> sink);
+  void start(const LoadOrder& order, std::shared_ptr<LoadSink> sink);
   void deliverAvailable(Load& load);
   void finished(Load* load);
   void stopOnNetworkThread();
@@ -222,12 +222,12 @@ bool QtURLLoadingSystem::Impl::post(std::function<void()>& task) {
   return true;
 }
 
-std::optional<std::string> QtURLLoadingSystem::Impl::loadBlocking(LoadSpec spec) {
+std::optional<std::string> QtURLLoadingSystem::Impl::loadBlocking(LoadOrder order) {
   auto sink = std::make_shared<BlockingSink>();
   auto result = sink->future();
   // The task holds the only reference to the sink: a task that never runs still settles it.
-  std::function<void()> task = [this, spec = std::move(spec), sink = std::move(sink)]() mutable {
-    start(spec, std::move(sink));
+  std::function<void()> task = [this, order = std::move(order), sink = std::move(sink)]() mutable {
+    start(order, std::move(sink));
   };
   if (!post(task)) return std::nullopt;
   // A plain wait on a future: no event loop runs on this thread meanwhile.
@@ -248,15 +248,15 @@ void QtURLLoadingSystem::Impl::installCacheOnNetworkThread(qint64 memoryCapacity
   manager->setCache(shared);  // the manager owns it from here, and deletes the one before
 }
 
-void QtURLLoadingSystem::Impl::start(const LoadSpec& spec, std::shared_ptr<LoadSink> sink) {
-  QNetworkRequest request(spec.url);
-  for (const auto& [name, value] : spec.headerFields) request.setRawHeader(name, value);
+void QtURLLoadingSystem::Impl::start(const LoadOrder& order, std::shared_ptr<LoadSink> sink) {
+  QNetworkRequest request(order.url);
+  for (const auto& [name, value] : order.headerFields) request.setRawHeader(name, value);
   request.setTransferTimeout(transferTimeout);
-  if (!spec.mayBeCached) request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+  if (!order.mayBeCached) request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
 
   auto load = std::make_shared<Load>();
   load->sink = std::move(sink);
-  load->reply = send(*manager, request, spec);
+  load->reply = send(*manager, request, order);
   Load* raw = load.get();
   loads.emplace(raw, std::move(load));
   QObject::connect(raw->reply, &QNetworkReply::readyRead, context,
@@ -328,25 +328,25 @@ QtURLLoadingSystem::QtURLLoadingSystem(const QString& cacheDirectory,
 QtURLLoadingSystem::~QtURLLoadingSystem() { shutdown(); }
 
 std::optional<std::string> QtURLLoadingSystem::sendSynchronousRequest(const URLRequest& request) {
-  auto spec = specFor(request);
-  if (!spec) return std::nullopt;
-  return impl_->loadBlocking(std::move(*spec));
+  auto order = orderFor(request);
+  if (!order) return std::nullopt;
+  return impl_->loadBlocking(std::move(*order));
 }
 
 std::shared_ptr<URLConnection> QtURLLoadingSystem::connectionWithRequest(
     const URLRequest& request, std::shared_ptr<URLConnectionDelegate> delegate) {
-  auto spec = specFor(request);
-  if (!spec) return nullptr;
+  auto order = orderFor(request);
+  if (!order) return nullptr;
   {
     const std::scoped_lock lock(impl_->mutex);
     if (!impl_->running) return nullptr;
   }
   auto connection = std::make_shared<URLConnection>(impl_->nextIdentifier++);
-  if (delegate) spec->mayBeCached = delegate->connectionWillCacheResponse(*connection);
+  if (delegate) order->mayBeCached = delegate->connectionWillCacheResponse(*connection);
   auto channel = DelegateChannel::create(connection, std::move(delegate));
-  std::function<void()> task = [impl = impl_.get(), spec = std::move(*spec),
+  std::function<void()> task = [impl = impl_.get(), order = std::move(*order),
                                 sink = std::make_shared<ConnectionSink>(channel)]() mutable {
-    impl->start(spec, std::move(sink));
+    impl->start(order, std::move(sink));
   };
   if (!impl_->post(task)) {
     // Shut down in between: no connection, so no callback either.
@@ -361,10 +361,10 @@ std::optional<std::string> QtURLLoadingSystem::contentsOfURL(std::string_view ur
   if (!parsed) return std::nullopt;
   const std::string key = parsed->toString(QUrl::FullyEncoded).toStdString();
   return impl_->fetches.fetch(key, [this, &parsed] {
-    LoadSpec spec;
-    spec.url = *parsed;
-    spec.method = "GET";
-    return impl_->loadBlocking(std::move(spec));
+    LoadOrder order;
+    order.url = *parsed;
+    order.method = "GET";
+    return impl_->loadBlocking(std::move(order));
   });
 }
 
