@@ -1,6 +1,8 @@
 #include "ElasticThreadPool.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <exception>
 #include <string>
@@ -12,6 +14,9 @@
 
 namespace pellora::platform {
 namespace {
+
+// Like a utility quality of service: below the main thread, above idle work.
+constexpr int kWorkerNiceness = 5;
 
 void nameThisThread(const std::string& label) {
   // The kernel keeps 15 bytes of a thread's name.
@@ -75,6 +80,9 @@ void ElasticThreadPool::startThreadLocked() {
 }
 
 void ElasticThreadPool::work() {
+  // Background work yields the processor to the main thread, which draws the screen: a burst of
+  // icon decodes on every core must not make the interface stutter.
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWorkerNiceness);
   std::string threadName;
   std::unique_lock lock(mutex_);
   while (true) {

@@ -1,5 +1,8 @@
 #include "Image.h"
 
+#include <functional>
+#include <future>
+#include <list>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -14,6 +17,16 @@ namespace pellora::platform {
 
 namespace {
 
+// The format the raster painter draws and tiles without converting the pixels first: premultiplied
+// alpha, or plain 32-bit for opaque pictures. Decoded pictures are converted once, here, rather
+// than at every fill of a patterned background or draw of an icon.
+QImage inPaintFormat(QImage image) {
+  if (image.isNull()) return image;
+  const QImage::Format format =
+      image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+  return image.format() == format ? image : image.convertToFormat(format);
+}
+
 QImage loadBundleImage(std::string_view name) {
   const QString path = bundle_paths::imagePath(name);
   if (path.isEmpty()) {
@@ -22,7 +35,7 @@ QImage loadBundleImage(std::string_view name) {
   }
   QImage image(path);
   if (image.isNull()) logLine("The bundle image \"" + std::string(name) + "\" is not a picture");
-  return image;
+  return inPaintFormat(std::move(image));
 }
 
 }  // namespace
@@ -41,12 +54,57 @@ Image Image::named(std::string_view name) {
   return Image(std::move(image));
 }
 
+namespace {
+
+QImage decodePicture(std::string_view bytes) {
+  QImage image;
+  image.loadFromData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  return inPaintFormat(std::move(image));
+}
+
+/// The pictures of the last few distinct byte strings decoded, and those being decoded now. A
+/// list asks for the same icon many times at once (every filling of a row without its icon
+/// fetches it, and the fetches of one URL share one load), so the same bytes arrive on many
+/// threads together: one of them decodes, the others wait for its picture.
+class RecentDecodes {
+ public:
+  QImage decode(std::string_view bytes) {
+    std::unique_lock lock(mutex_);
+    const std::size_t hash = std::hash<std::string_view>{}(bytes);
+    for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
+      if (entry->hash != hash || entry->bytes != bytes) continue;
+      std::shared_future<QImage> picture = entry->picture;
+      entries_.splice(entries_.begin(), entries_, entry);
+      lock.unlock();
+      return picture.get();
+    }
+    std::promise<QImage> promise;
+    entries_.push_front({hash, std::string(bytes), promise.get_future().share()});
+    if (entries_.size() > kCapacity) entries_.pop_back();
+    lock.unlock();
+    QImage picture = decodePicture(bytes);
+    promise.set_value(picture);
+    return picture;
+  }
+
+ private:
+  static constexpr std::size_t kCapacity = 32;
+  struct Entry {
+    std::size_t hash;
+    std::string bytes;
+    std::shared_future<QImage> picture;
+  };
+  std::mutex mutex_;
+  std::list<Entry> entries_;
+};
+
+}  // namespace
+
 std::optional<Image> Image::withData(std::string_view bytes) {
   if (bytes.empty()) return std::nullopt;
-  QImage image;
-  if (!image.loadFromData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())))) {
-    return std::nullopt;
-  }
+  static RecentDecodes recent;
+  QImage image = recent.decode(bytes);
+  if (image.isNull()) return std::nullopt;
   return Image(std::move(image));
 }
 
