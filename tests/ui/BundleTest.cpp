@@ -1,6 +1,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -234,6 +235,36 @@ TEST_F(BundleTest, ImagesAreFoundWithOrWithoutTheirExtension) {
   EXPECT_EQ(decoded->size(), (Size{3, 2}));
   EXPECT_FALSE(Image::withData("not a picture").has_value());
   EXPECT_FALSE(Image::withData("").has_value());
+}
+
+TEST(ImageTest, TheSameBytesDecodedOnManyThreadsAtOnceGiveEachThreadThePicture) {
+  const auto pngOf = [](QColor colour) {
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    EXPECT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    return std::string(png.constData(), size_t(png.size()));
+  };
+  const std::string red = pngOf(Qt::red);
+  const std::string blue = pngOf(Qt::blue);
+
+  std::vector<std::optional<Image>> decoded(8);
+  std::vector<std::thread> threads;
+  for (auto& slot : decoded) {
+    threads.emplace_back([&slot, &red] { slot = Image::withData(red); });
+  }
+  for (auto& thread : threads) thread.join();
+
+  for (const auto& image : decoded) {
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->qimage().pixelColor(1, 1), QColor(Qt::red));
+  }
+  const std::optional<Image> other = Image::withData(blue);
+  ASSERT_TRUE(other.has_value());
+  EXPECT_EQ(other->qimage().pixelColor(1, 1), QColor(Qt::blue));
+  // A truncated copy of good bytes is no picture, though its start matches one decoded before.
+  EXPECT_FALSE(Image::withData(std::string_view(red).substr(0, red.size() / 2)).has_value());
 }
 
 }  // namespace
