@@ -119,17 +119,20 @@ int Application::run(int argc, char** argv, const DelegateFactory& factory) {
                    [w = watcher.get()] { w->schedule(); });
   QObject::connect(&qtApplication, &QCoreApplication::aboutToQuit, watcher.get(),
                    [this] { deliver(lifecycle_.terminate()); });
-  auto memory = std::make_unique<MemoryWarningListener>(QDBusConnection::systemBus(), [this] {
-    if (delegate_) {
-      delegate_->applicationDidReceiveMemoryWarning();
-    }
-  });
+  std::unique_ptr<MemoryWarningListener> memory;
   QMetaObject::invokeMethod(
       watcher.get(),
-      [this] {
+      [this, &memory] {
         delegate_->applicationDidFinishLaunchingWithOptions();
         deliver(lifecycle_.didFinishLaunching(systemState(QGuiApplication::applicationState()),
                                               windowHidden()));
+        // Only now: reaching the system bus takes time that launch has better uses for, and no
+        // warning could be handled before the first screen is up anyway.
+        memory = std::make_unique<MemoryWarningListener>(QDBusConnection::systemBus(), [this] {
+          if (delegate_) {
+            delegate_->applicationDidReceiveMemoryWarning();
+          }
+        });
       },
       Qt::QueuedConnection);
 
