@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <exception>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "SerialDispatchQueue.h"
 #include "platform/core/Log.h"
@@ -42,38 +44,41 @@ ElasticThreadPool::~ElasticThreadPool() { shutdown(); }
 
 std::function<void()> ElasticThreadPool::enqueue(const std::shared_ptr<SerialDispatchQueue>& queue,
                                                  std::function<void()> task) {
-  std::vector<std::thread> finished;
-  {
-    const std::lock_guard lock(mutex_);
-    if (stopping_) {
-      return task;
-    }
-    queue->tasks_.push_back(std::move(task));
-    if (!queue->scheduled_) {
-      queue->scheduled_ = true;
-      ready_.push_back(queue);
-      // Every waiting thread takes one ready queue; a queue beyond them needs a new thread.
-      if (ready_.size() > idle_ && threads_.size() < limits_.maxThreads) {
-        finished.swap(retired_);
-        startThreadLocked();
-      } else {
-        workAvailable_.notify_one();
-      }
-    }
+  const std::lock_guard lock(mutex_);
+  if (stopping_) {
+    return task;
   }
-  for (auto& thread : finished) {
-    thread.join();
+  queue->tasks_.push_back(std::move(task));
+  if (!queue->scheduled_) {
+    queue->scheduled_ = true;
+    ready_.push_back(queue);
+    // Every waiting thread takes one ready queue; a queue beyond them needs a new thread.
+    if (ready_.size() > idle_ && threads_.size() < limits_.maxThreads) {
+      startThreadLocked();
+    } else {
+      workAvailable_.notify_one();
+    }
   }
   return {};
 }
 
 void ElasticThreadPool::startThreadLocked() {
+  // The new thread joins the threads that retired before it, so that whoever enqueues (the main
+  // thread, often) never waits for a background thread to finish exiting.
+  auto retired = std::make_shared<std::vector<std::thread>>(std::move(retired_));
+  retired_.clear();
   try {
-    std::thread thread([this] { work(); });
+    std::thread thread([this, retired] {
+      for (auto& finished : *retired) finished.join();
+      retired->clear();
+      work();
+    });
     const std::thread::id id = thread.get_id();
     threads_.emplace(id, std::move(thread));
   } catch (const std::system_error& error) {
-    // The task stays queued for a thread that frees up (or the next that starts).
+    // The retired threads wait for the next start or for shutdown; the task stays queued for a
+    // thread that frees up (or the next that starts).
+    for (auto& finished : *retired) retired_.push_back(std::move(finished));
     logLine(std::string("Dispatch: cannot start a worker thread: ") + error.what());
     workAvailable_.notify_one();
   }

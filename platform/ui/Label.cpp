@@ -5,8 +5,10 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStaticText>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QTransform>
 
 namespace pellora::platform {
 
@@ -47,6 +49,20 @@ void Label::setNumberOfLines(int lines) {
 void Label::paintEvent(QPaintEvent* event) {
   View::paintEvent(event);
   if (text_.isEmpty() || width() <= 0 || height() <= 0) return;
+  // Laid out again only when what the layout depends on changed: lists repaint their rows far
+  // more often than they change their texts.
+  if (!layout_ || layout_->text != text_ || layout_->font != font() || layout_->size != size() ||
+      layout_->alignment != alignment_ || layout_->numberOfLines != numberOfLines_) {
+    layout_ = layOut();
+  }
+  QPainter painter(this);
+  painter.setFont(font());
+  painter.setPen(textColor_);
+  for (const auto& [topLeft, line] : layout_->lines) painter.drawStaticText(topLeft, line);
+}
+
+Label::Layout Label::layOut() const {
+  Layout result{text_, font(), size(), alignment_, numberOfLines_, {}};
 
   // The text is laid out by hand with QTextLayout, which treats every character literally: no
   // path here can take the text for rich text.
@@ -75,16 +91,13 @@ void Label::paintEvent(QPaintEvent* event) {
     consumed = line.textStart() + line.textLength();
   }
   layout.endLayout();
-  if (lines.empty()) return;
+  if (lines.empty()) return result;
 
   // The last line shown takes whatever did not fit and ends in an ellipsis when cut short.
   QString& last = lines.back();
   if (consumed < shown.size()) last = (last + shown.mid(consumed)).simplified();
   last = metrics.elidedText(last, Qt::ElideRight, available);
 
-  QPainter painter(this);
-  painter.setFont(font());
-  painter.setPen(textColor_);
   const double blockHeight = lineHeight * static_cast<double>(lines.size());
   double top = (height() - blockHeight) / 2.0;
   if (alignment_ & Qt::AlignTop) top = 0;
@@ -96,9 +109,13 @@ void Label::paintEvent(QPaintEvent* event) {
     double left = 0;
     if (horizontal & Qt::AlignHCenter) left = (available - textWidth) / 2.0;
     if (horizontal & Qt::AlignRight) left = available - textWidth;
-    painter.drawText(QPointF(left, top + metrics.ascent()), text);
+    QStaticText line(text);
+    line.setTextFormat(Qt::PlainText);
+    line.prepare(QTransform(), font());
+    result.lines.emplace_back(QPointF(left, top), std::move(line));
     top += lineHeight;
   }
+  return result;
 }
 
 }  // namespace pellora::platform

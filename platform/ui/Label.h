@@ -1,9 +1,16 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <QColor>
+#include <QFont>
+#include <QPointF>
+#include <QSize>
+#include <QStaticText>
 #include <QString>
 
 #include "View.h"
@@ -45,6 +52,17 @@ class Label : public View {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  /// The lines of the text as the current size, font and settings place them.
+  struct Layout {
+    QString text;
+    QFont font;
+    QSize size;
+    Qt::Alignment alignment;
+    int numberOfLines;
+    std::vector<std::pair<QPointF, QStaticText>> lines;
+  };
+  [[nodiscard]] Layout layOut() const;
+
   [[nodiscard]] QString qtText() const { return text_; }
   void setQtText(const QString& text);
 
@@ -52,6 +70,7 @@ class Label : public View {
   QColor textColor_{Qt::black};
   Qt::Alignment alignment_ = Qt::AlignLeft;
   int numberOfLines_ = 1;
+  std::optional<Layout> layout_;
 };
 
 }  // namespace pellora::platform
