@@ -1,12 +1,9 @@
 #include "Bundle.h"
 
-#include <memory>
 #include <string>
 #include <utility>
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QStringList>
 #include <QVariant>
 
 #include "BundlePaths.h"
@@ -57,27 +54,6 @@ void wire(View* root, NibOwner* owner) {
   }
 }
 
-// The form loader's constructor loads every designer plugin on the library paths (a quick-widget
-// plugin pulls in the whole QML engine), although the loader then makes none of their classes.
-// With the paths empty while it is made, no plugin code is ever loaded.
-class NoDesignerPlugins {
- public:
-  NoDesignerPlugins() : saved_(QCoreApplication::libraryPaths()) {
-    QCoreApplication::setLibraryPaths({});
-  }
-  ~NoDesignerPlugins() { QCoreApplication::setLibraryPaths(saved_); }
-  NoDesignerPlugins(const NoDesignerPlugins&) = delete;
-  NoDesignerPlugins& operator=(const NoDesignerPlugins&) = delete;
-
- private:
-  QStringList saved_;
-};
-
-std::unique_ptr<NibLoader> makeLoader(const std::string& fileName) {
-  const NoDesignerPlugins noPlugins;
-  return std::make_unique<NibLoader>(QString::fromStdString(fileName));
-}
-
 }  // namespace
 
 std::vector<View*> Bundle::loadNibNamed(std::string_view name, NibOwner* owner) {
@@ -92,11 +68,11 @@ std::vector<View*> Bundle::loadNibNamed(std::string_view name, NibOwner* owner) 
     logLine("Could not open the interface file \"" + fileName + "\"");
     return {};
   }
-  const std::unique_ptr<NibLoader> loader = makeLoader(fileName);
-  QWidget* root = loader->load(&file, nullptr);
+  NibLoader loader(QString::fromStdString(fileName));
+  QWidget* root = loader.load(&file);
   if (root == nullptr) {
     logLine("Could not read the interface file \"" + fileName +
-            "\": " + loader->errorString().toStdString());
+            "\": " + loader.errorString().toStdString());
     return {};
   }
   auto* top = qobject_cast<View*>(root);
