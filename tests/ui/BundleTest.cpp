@@ -180,6 +180,11 @@ TEST_F(BundleTest, TheOfferCellFilesMakeOneReusableCellWithItsFourTaggedViews) {
     EXPECT_TRUE(icon->image().isNull());
     EXPECT_FALSE(coin->image().isNull());
     EXPECT_EQ(icon->frame().size.width, icon->frame().size.height) << "a square icon";
+    // The file's font, colour and alignment reach the name label.
+    const Label* title = root->viewWithTag<Label>(2);
+    EXPECT_TRUE(title->font().bold());
+    EXPECT_EQ(title->textColor(), QColor(28, 42, 64));
+    EXPECT_EQ(title->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
   }
 }
 
