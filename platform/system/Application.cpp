@@ -1,7 +1,6 @@
 #include "Application.h"
 
 #include <cstdlib>
-#include <exception>
 #include <string>
 #include <utility>
 
@@ -13,6 +12,7 @@
 #include <QThread>
 #include <QWindow>
 
+#include "CallLoggingExceptions.h"
 #include "MemoryWarningListener.h"
 #include "platform/core/Log.h"
 
@@ -143,13 +143,7 @@ int Application::run(int argc, char** argv, const DelegateFactory& factory) {
   qtApplication.removeEventFilter(watcher.get());
   watcher.reset();
   for (const auto& hook : shutdownHooks_) {
-    try {
-      hook();
-    } catch (const std::exception& error) {
-      logLine(std::string("Application: a shutdown hook ended with an exception: ") + error.what());
-    } catch (...) {
-      logLine("Application: a shutdown hook ended with an unknown exception");
-    }
+    callLoggingExceptions("Application: a shutdown hook", hook);
   }
   shutdownHooks_.clear();
   delegate_.reset();

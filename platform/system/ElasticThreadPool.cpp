@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "CallLoggingExceptions.h"
 #include "SerialDispatchQueue.h"
 #include "platform/core/Log.h"
 
@@ -26,13 +27,7 @@ void nameThisThread(const std::string& label) {
 }
 
 void runTask(const std::string& label, const std::function<void()>& task) {
-  try {
-    task();
-  } catch (const std::exception& error) {
-    logLine("Dispatch queue " + label + ": a task ended with an exception: " + error.what());
-  } catch (...) {
-    logLine("Dispatch queue " + label + ": a task ended with an unknown exception");
-  }
+  callLoggingExceptions("Dispatch queue " + label + ": a task", task);
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 #include "MainDispatchQueue.h"
 
-#include <exception>
 #include <utility>
 
 #include <QMetaObject>
 #include <QObject>
 
-#include "platform/core/Log.h"
+#include "CallLoggingExceptions.h"
 
 namespace pellora::platform {
 
@@ -43,13 +42,7 @@ struct MainDispatchQueue::State {
       tasks.pop_front();
     }
     running = true;
-    try {
-      task();
-    } catch (const std::exception& error) {
-      logLine(std::string("Main queue: a task ended with an exception: ") + error.what());
-    } catch (...) {
-      logLine("Main queue: a task ended with an unknown exception");
-    }
+    callLoggingExceptions("Main queue: a task", task);
     task = nullptr;
     running = false;
     const std::lock_guard lock(mutex);
