@@ -46,10 +46,7 @@ ApplicationProcess::ApplicationProcess(const service::Settings& settings,
   // Start-up begins with a pause of its own; the pictures that the first screen asks for are
   // decoded meanwhile, off the main thread, instead of after the device check.
   picturePreload_ = std::jthread([idiom = services_->device.userInterfaceIdiom] {
-    for (const std::string_view name :
-         {offers::tableBackgroundImageName(idiom), std::string_view("background.png"),
-          std::string_view("coin_blue.png"), std::string_view("bg1.png"),
-          std::string_view("bg2.png")}) {
+    for (const std::string_view name : offers::offerListImageNames(idiom)) {
       (void)platform::Image::named(name);
     }
   });

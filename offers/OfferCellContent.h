@@ -24,6 +24,10 @@ namespace pellora::offers {
 /// false); "00", " 0", other numbers, true and null refuse taps.
 [[nodiscard]] bool acceptsTaps(const json::Value& downloadStatus);
 
+/// The coin beside the credits sentence, and the pattern of every cell's own background.
+inline constexpr std::string_view kCoinImageName = "coin_blue.png";
+inline constexpr std::string_view kCellPatternImageName = "background.png";
+
 /// "bg1.png" for odd rows, "bg2.png" for even ones (row 0 included).
 [[nodiscard]] std::string_view rowBackgroundImageName(int row);
 

@@ -1,5 +1,7 @@
 #include "offers/OfferListLayout.h"
 
+#include "offers/OfferCellContent.h"
+
 namespace pellora::offers {
 
 namespace {
@@ -17,5 +19,10 @@ std::string_view tableBackgroundImageName(Idiom idiom) {
 }
 
 double rowHeight(Idiom idiom) { return isPad(idiom) ? 110.0 : 80.0; }
+
+std::array<std::string_view, 5> offerListImageNames(Idiom idiom) {
+  return {tableBackgroundImageName(idiom), kCellPatternImageName, kCoinImageName,
+          rowBackgroundImageName(1), rowBackgroundImageName(0)};
+}
 
 }  // namespace pellora::offers

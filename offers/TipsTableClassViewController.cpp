@@ -187,10 +187,10 @@ platform::TableViewCell* TipsTableClassViewController::tableViewCellForRowAtInde
     credits->setText(offers::creditsSentence(offers_.tblDetailArray()[index]));
   }
   if (auto* coin = cell->viewWithTag<platform::ImageView>(kCoinTag)) {
-    coin->setImage(platform::Image::named("coin_blue.png"));
+    coin->setImage(platform::Image::named(offers::kCoinImageName));
   }
-  cell->setBackgroundColor(
-      platform::Color::colorWithPatternImage(platform::Image::named("background.png")));
+  cell->setBackgroundColor(platform::Color::colorWithPatternImage(
+      platform::Image::named(offers::kCellPatternImageName)));
 
   auto* iconView = cell->viewWithTag<platform::ImageView>(kIconTag);
   platform::logLine("imgStr " + json::describe(offers_.tblImageArray()[index]));
