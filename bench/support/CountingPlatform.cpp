@@ -66,6 +66,10 @@ std::optional<std::string> CountingURLLoading::contentsOfURL(std::string_view ur
   return inner_.contentsOfURL(url);
 }
 
+std::optional<std::string> CountingURLLoading::stringWithContentsOfURL(std::string_view url) {
+  return inner_.stringWithContentsOfURL(url);
+}
+
 void CountingURLLoading::installSharedURLCache(std::int64_t memoryCapacity,
                                                std::int64_t diskCapacity) {
   inner_.installSharedURLCache(memoryCapacity, diskCapacity);

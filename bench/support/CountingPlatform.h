@@ -50,6 +50,7 @@ class CountingURLLoading final : public platform::URLLoadingSystem {
       const platform::URLRequest& request,
       std::shared_ptr<platform::URLConnectionDelegate> delegate) override;
   [[nodiscard]] std::optional<std::string> contentsOfURL(std::string_view url) override;
+  [[nodiscard]] std::optional<std::string> stringWithContentsOfURL(std::string_view url) override;
   void installSharedURLCache(std::int64_t memoryCapacity, std::int64_t diskCapacity) override;
   void removeAllCachedResponses() override;
 

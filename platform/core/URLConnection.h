@@ -15,6 +15,10 @@ class URLConnection {
 
   [[nodiscard]] std::uint64_t identifier() const { return identifier_; }
 
+  /// Stops the load: no callback of it follows, not even a failure, and the connection lets its
+  /// delegate go. Does nothing once the load has ended. On the thread that started it.
+  virtual void cancel() = 0;
+
  private:
   std::uint64_t identifier_;
 };

@@ -35,6 +35,14 @@ class URLLoadingSystem {
   /// by HTTP's rules.
   [[nodiscard]] virtual std::optional<std::string> contentsOfURL(std::string_view url) = 0;
 
+  /// Reads the resource at url with a GET as text, blocking the calling thread (no event loop
+  /// runs on it meanwhile): the body whatever the HTTP status, decoded by the charset that the
+  /// response declares, else by its byte-order mark, else as UTF-8, and given as UTF-8. Nothing
+  /// when the load fails or the body cannot be decoded. The reply is neither served from the
+  /// shared URL cache nor stored in it, in memory or on disk: what is read may be private.
+  [[nodiscard]] virtual std::optional<std::string> stringWithContentsOfURL(
+      std::string_view url) = 0;
+
   /// Makes a cache of the two capacities in bytes at the standard cache location and makes it the
   /// shared URL cache, in place of any before; from then on loads are stored and served there by
   /// HTTP's rules. Until then nothing is cached.

@@ -32,9 +32,14 @@ void DelegateChannel::postFinish() { post(Finish{}); }
 void DelegateChannel::postFailure(URLError error) { post(std::move(error)); }
 
 void DelegateChannel::close() {
-  const std::scoped_lock lock(mutex_);
-  endPosted_ = true;
-  pending_.clear();
+  {
+    const std::scoped_lock lock(mutex_);
+    endPosted_ = true;
+    pending_.clear();
+  }
+  // On the receiving thread: the delegate goes here, never on the network thread.
+  delegate_.reset();
+  connection_.reset();
 }
 
 void DelegateChannel::post(Event event) {
@@ -71,9 +76,12 @@ void DelegateChannel::deliver(const Event& event) {
   if (!connection_) return;
   const bool last =
       std::holds_alternative<Finish>(event) || std::holds_alternative<URLError>(event);
-  if (delegate_) {
-    URLConnection& connection = *connection_;
-    URLConnectionDelegate& delegate = *delegate_;
+  // Held for the callback: it may close the channel, which lets both go.
+  const std::shared_ptr<URLConnection> heldConnection = connection_;
+  const std::shared_ptr<URLConnectionDelegate> heldDelegate = delegate_;
+  if (heldDelegate) {
+    URLConnection& connection = *heldConnection;
+    URLConnectionDelegate& delegate = *heldDelegate;
     std::visit(
         [&](const auto& value) {
           using T = std::decay_t<decltype(value)>;

@@ -35,7 +35,8 @@ class DelegateChannel : public std::enable_shared_from_this<DelegateChannel> {
   void postFinish();
   void postFailure(URLError error);
 
-  /// Ends the channel without an event: nothing more is delivered.
+  /// Ends the channel without an event: nothing more is delivered, and the connection and the
+  /// delegate are let go at once. On the receiving thread; also from inside a callback.
   void close();
 
  private:

@@ -19,7 +19,11 @@
 #include <QThread>
 #include <QUrl>
 
+#include <QStringConverter>
+#include <QStringDecoder>
+
 #include "platform/core/URL.h"
+#include "platform/json/UTF8.h"
 #include "platform/net/DelegateChannel.h"
 #include "platform/net/FetchCoalescer.h"
 
@@ -41,30 +45,42 @@ class LoadSink {
 
 const URLError kCancelled{"cancelled"};
 
+/// What a blocking load gives its caller: the latest response and the body that followed it.
+struct BlockingResult {
+  URLResponse response;
+  std::string body;
+};
+
 /// Gathers the body for a caller that blocks on its future.
 class BlockingSink final : public LoadSink {
  public:
   ~BlockingSink() override {
     if (!done_) promise_.set_value(std::nullopt);
   }
-  [[nodiscard]] std::future<std::optional<std::string>> future() { return promise_.get_future(); }
+  [[nodiscard]] std::future<std::optional<BlockingResult>> future() {
+    return promise_.get_future();
+  }
 
-  void response(URLResponse) override { body_.clear(); }
+  void response(URLResponse response) override {
+    response_ = std::move(response);
+    body_.clear();
+  }
   void data(QByteArray bytes) override { body_.append(bytes.constData(), bytesSize(bytes)); }
-  void finish() override { settle(std::move(body_)); }
+  void finish() override { settle(BlockingResult{std::move(response_), std::move(body_)}); }
   void failure(URLError) override { settle(std::nullopt); }
 
  private:
   static std::size_t bytesSize(const QByteArray& bytes) {
     return static_cast<std::size_t>(bytes.size());
   }
-  void settle(std::optional<std::string> result) {
+  void settle(std::optional<BlockingResult> result) {
     if (done_) return;
     done_ = true;
     promise_.set_value(std::move(result));
   }
 
-  std::promise<std::optional<std::string>> promise_;
+  std::promise<std::optional<BlockingResult>> promise_;
+  URLResponse response_;
   std::string body_;
   bool done_ = false;
 };
@@ -92,11 +108,16 @@ struct LoadOrder {
   std::vector<std::pair<QByteArray, QByteArray>> headerFields;
   QByteArray body;
   bool mayBeCached = true;
+  /// False: the load neither reads from the cache nor writes to it.
+  bool usesCache = true;
+  /// The connection that the load reports to; 0 for a blocking load.
+  std::uint64_t connection = 0;
 };
 
 struct Load {
   QNetworkReply* reply = nullptr;
   std::shared_ptr<LoadSink> sink;
+  std::uint64_t connection = 0;
   bool responded = false;
 };
 
@@ -175,6 +196,89 @@ URLResponse responseOf(const QNetworkReply& reply) {
   return response;
 }
 
+/// The value of the response's Content-Type charset parameter, or an empty text.
+QByteArray declaredCharset(const URLResponse& response) {
+  for (const auto& [name, value] : response.headerFields) {
+    if (!sameFieldName(QByteArray::fromStdString(name), "Content-Type")) continue;
+    for (const QByteArray& parameter : QByteArray::fromStdString(value).split(';')) {
+      const QByteArray trimmed = parameter.trimmed();
+      if (trimmed.toLower().startsWith("charset=")) {
+        QByteArray charset = trimmed.mid(8).trimmed();
+        if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"')) {
+          charset = charset.mid(1, charset.size() - 2);
+        }
+        return charset;
+      }
+    }
+  }
+  return {};
+}
+
+/// The body as UTF-8 text by the declared charset, else its byte-order mark, else as UTF-8.
+std::optional<std::string> decodedText(const BlockingResult& result) {
+  const QByteArray bytes = QByteArray::fromStdString(result.body);
+  std::optional<QStringConverter::Encoding> encoding;
+  if (const QByteArray charset = declaredCharset(result.response); !charset.isEmpty()) {
+    encoding = QStringConverter::encodingForName(charset.constData());
+    if (!encoding) return std::nullopt;
+  } else {
+    encoding = QStringConverter::encodingForData(bytes);
+  }
+  if (!encoding || *encoding == QStringConverter::Utf8) {
+    // UTF-8 is taken as it is, once its bytes are known to be well formed (a BOM goes).
+    std::string_view text = result.body;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (!json::isValidUTF8(text)) return std::nullopt;
+    return std::string(text);
+  }
+  QStringDecoder decoder(*encoding);
+  const QString text = decoder.decode(bytes);
+  if (decoder.hasError()) return std::nullopt;
+  return text.toStdString();
+}
+
+}  // namespace
+
+/// Cancels loads of connections; outlives the system's network thread, so a connection may be
+/// cancelled whenever, also after the system has shut down.
+class LoadCanceller {
+ public:
+  explicit LoadCanceller(std::function<void(std::uint64_t)> cancel) : cancel_(std::move(cancel)) {}
+  void cancel(std::uint64_t connection) {
+    const std::scoped_lock lock(mutex_);
+    if (cancel_) cancel_(connection);
+  }
+  void disable() {
+    const std::scoped_lock lock(mutex_);
+    cancel_ = nullptr;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::function<void(std::uint64_t)> cancel_;
+};
+
+namespace {
+
+/// A connection of this system: cancelling it ends its channel at once, on the calling thread,
+/// and aborts its load on the network thread.
+class QtURLConnection final : public URLConnection {
+ public:
+  QtURLConnection(std::uint64_t identifier, std::shared_ptr<LoadCanceller> canceller)
+      : URLConnection(identifier), canceller_(std::move(canceller)) {}
+
+  void attach(std::weak_ptr<DelegateChannel> channel) { channel_ = std::move(channel); }
+
+  void cancel() override {
+    if (const auto channel = channel_.lock()) channel->close();
+    canceller_->cancel(identifier());
+  }
+
+ private:
+  std::weak_ptr<DelegateChannel> channel_;
+  std::shared_ptr<LoadCanceller> canceller_;
+};
+
 }  // namespace
 
 struct QtURLLoadingSystem::Impl {
@@ -185,7 +289,7 @@ struct QtURLLoadingSystem::Impl {
   /// and answers false.
   bool post(std::function<void()>& task);
   /// Starts a load and blocks until its body or its failure.
-  std::optional<std::string> loadBlocking(LoadOrder order);
+  std::optional<BlockingResult> loadBlocking(LoadOrder order);
 
   // Network thread.
   void startOnNetworkThread();
@@ -193,6 +297,7 @@ struct QtURLLoadingSystem::Impl {
   void start(const LoadOrder& order, std::shared_ptr<LoadSink> sink);
   void deliverAvailable(Load& load);
   void finished(Load* load);
+  void cancelOnNetworkThread(std::uint64_t connection);
   void stopOnNetworkThread();
 
   const QString cacheDirectory;
@@ -211,6 +316,7 @@ struct QtURLLoadingSystem::Impl {
 
   std::atomic<std::uint64_t> nextIdentifier{1};
   FetchCoalescer fetches;
+  std::shared_ptr<LoadCanceller> canceller;
 };
 
 bool QtURLLoadingSystem::Impl::post(std::function<void()>& task) {
@@ -222,7 +328,7 @@ bool QtURLLoadingSystem::Impl::post(std::function<void()>& task) {
   return true;
 }
 
-std::optional<std::string> QtURLLoadingSystem::Impl::loadBlocking(LoadOrder order) {
+std::optional<BlockingResult> QtURLLoadingSystem::Impl::loadBlocking(LoadOrder order) {
   auto sink = std::make_shared<BlockingSink>();
   auto result = sink->future();
   // The task holds the only reference to the sink: a task that never runs still settles it.
@@ -252,10 +358,17 @@ void QtURLLoadingSystem::Impl::start(const LoadOrder& order, std::shared_ptr<Loa
   QNetworkRequest request(order.url);
   for (const auto& [name, value] : order.headerFields) request.setRawHeader(name, value);
   request.setTransferTimeout(transferTimeout);
-  if (!order.mayBeCached) request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+  if (!order.mayBeCached || !order.usesCache) {
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+  }
+  if (!order.usesCache) {
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+  }
 
   auto load = std::make_shared<Load>();
   load->sink = std::move(sink);
+  load->connection = order.connection;
   load->reply = send(*manager, request, order);
   Load* raw = load.get();
   loads.emplace(raw, std::move(load));
@@ -294,6 +407,20 @@ void QtURLLoadingSystem::Impl::finished(Load* raw) {
   }
 }
 
+void QtURLLoadingSystem::Impl::cancelOnNetworkThread(std::uint64_t connection) {
+  const auto found = std::find_if(loads.begin(), loads.end(), [connection](const auto& entry) {
+    return entry.second->connection == connection;
+  });
+  if (found == loads.end()) return;
+  const std::shared_ptr<Load> load = std::move(found->second);
+  loads.erase(found);
+  QObject::disconnect(load->reply, nullptr, context, nullptr);
+  load->reply->abort();
+  load->reply->deleteLater();
+  // The channel was closed by the canceller: this failure reaches no delegate.
+  load->sink->failure(kCancelled);
+}
+
 void QtURLLoadingSystem::Impl::stopOnNetworkThread() {
   auto aborted = std::move(loads);
   loads.clear();
@@ -321,6 +448,10 @@ QtURLLoadingSystem::QtURLLoadingSystem(const QString& cacheDirectory,
   impl.thread.start();
   QMetaObject::invokeMethod(
       impl.context, [&impl] { impl.startOnNetworkThread(); }, Qt::BlockingQueuedConnection);
+  impl.canceller = std::make_shared<LoadCanceller>([&impl](std::uint64_t connection) {
+    std::function<void()> task = [&impl, connection] { impl.cancelOnNetworkThread(connection); };
+    (void)impl.post(task);
+  });
   const std::scoped_lock lock(impl.mutex);
   impl.running = true;
 }
@@ -330,7 +461,9 @@ QtURLLoadingSystem::~QtURLLoadingSystem() { shutdown(); }
 std::optional<std::string> QtURLLoadingSystem::sendSynchronousRequest(const URLRequest& request) {
   auto order = orderFor(request);
   if (!order) return std::nullopt;
-  return impl_->loadBlocking(std::move(*order));
+  auto result = impl_->loadBlocking(std::move(*order));
+  if (!result) return std::nullopt;
+  return std::move(result->body);
 }
 
 std::shared_ptr<URLConnection> QtURLLoadingSystem::connectionWithRequest(
@@ -341,9 +474,11 @@ std::shared_ptr<URLConnection> QtURLLoadingSystem::connectionWithRequest(
     const std::scoped_lock lock(impl_->mutex);
     if (!impl_->running) return nullptr;
   }
-  auto connection = std::make_shared<URLConnection>(impl_->nextIdentifier++);
+  auto connection = std::make_shared<QtURLConnection>(impl_->nextIdentifier++, impl_->canceller);
+  order->connection = connection->identifier();
   if (delegate) order->mayBeCached = delegate->connectionWillCacheResponse(*connection);
   auto channel = DelegateChannel::create(connection, std::move(delegate));
+  connection->attach(channel);
   std::function<void()> task = [impl = impl_.get(), order = std::move(*order),
                                 sink = std::make_shared<ConnectionSink>(channel)]() mutable {
     impl->start(order, std::move(sink));
@@ -360,12 +495,26 @@ std::optional<std::string> QtURLLoadingSystem::contentsOfURL(std::string_view ur
   auto parsed = loadableURL(url);
   if (!parsed) return std::nullopt;
   const std::string key = parsed->toString(QUrl::FullyEncoded).toStdString();
-  return impl_->fetches.fetch(key, [this, &parsed] {
+  return impl_->fetches.fetch(key, [this, &parsed]() -> std::optional<std::string> {
     LoadOrder order;
     order.url = *parsed;
     order.method = "GET";
-    return impl_->loadBlocking(std::move(order));
+    auto result = impl_->loadBlocking(std::move(order));
+    if (!result) return std::nullopt;
+    return std::move(result->body);
   });
+}
+
+std::optional<std::string> QtURLLoadingSystem::stringWithContentsOfURL(std::string_view url) {
+  auto parsed = loadableURL(url);
+  if (!parsed) return std::nullopt;
+  LoadOrder order;
+  order.url = std::move(*parsed);
+  order.method = "GET";
+  order.usesCache = false;
+  const auto result = impl_->loadBlocking(std::move(order));
+  if (!result) return std::nullopt;
+  return decodedText(*result);
 }
 
 void QtURLLoadingSystem::installSharedURLCache(std::int64_t memoryCapacity,
@@ -391,6 +540,7 @@ void QtURLLoadingSystem::removeAllCachedResponses() {
 
 void QtURLLoadingSystem::shutdown() {
   Impl& impl = *impl_;
+  if (impl.canceller) impl.canceller->disable();
   {
     const std::scoped_lock lock(impl.mutex);
     if (!impl.running) return;

@@ -44,6 +44,7 @@ class QtURLLoadingSystem final : public URLLoadingSystem {
   [[nodiscard]] std::shared_ptr<URLConnection> connectionWithRequest(
       const URLRequest& request, std::shared_ptr<URLConnectionDelegate> delegate) override;
   [[nodiscard]] std::optional<std::string> contentsOfURL(std::string_view url) override;
+  [[nodiscard]] std::optional<std::string> stringWithContentsOfURL(std::string_view url) override;
   /// On the thread that shuts the system down (the main thread).
   void installSharedURLCache(std::int64_t memoryCapacity, std::int64_t diskCapacity) override;
   /// Callable from any thread.

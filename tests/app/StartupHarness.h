@@ -115,6 +115,10 @@ class JournalingURLLoading final : public platform::URLLoadingSystem {
     journal_.note("fetch " + std::string(url));
     return inner_.contentsOfURL(url);
   }
+  std::optional<std::string> stringWithContentsOfURL(std::string_view url) override {
+    journal_.note("read " + std::string(url));
+    return inner_.stringWithContentsOfURL(url);
+  }
   void installSharedURLCache(std::int64_t memoryCapacity, std::int64_t diskCapacity) override {
     journal_.note("install " + std::to_string(memoryCapacity) + " " + std::to_string(diskCapacity));
     inner_.installSharedURLCache(memoryCapacity, diskCapacity);

@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QMetaObject>
 #include <QTemporaryDir>
 #include <QThread>
@@ -45,6 +48,20 @@ std::optional<std::string> standardReplies(const WireRequest& request) {
     return std::string("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\nshort");
   }
   if (path == "/silent") return std::nullopt;
+  if (path == "/latin1") {
+    return LoopbackHTTPServer::reply(200, "caf\xE9",
+                                     "Content-Type: text/plain; charset=ISO-8859-1\r\n");
+  }
+  if (path == "/utf8") return LoopbackHTTPServer::reply(200, "caf\xC3\xA9");
+  if (path == "/bom") return LoopbackHTTPServer::reply(200, "\xEF\xBB\xBF{}");
+  if (path == "/not-utf8") return LoopbackHTTPServer::reply(200, "caf\xE9");
+  if (path == "/unknown-charset") {
+    return LoopbackHTTPServer::reply(200, "x",
+                                     "Content-Type: text/plain; charset=\"x-nothing\"\r\n");
+  }
+  if (path == "/cacheable") {
+    return LoopbackHTTPServer::reply(200, "private", "Cache-Control: public, max-age=3600\r\n");
+  }
   return LoopbackHTTPServer::reply(200, request.body);
 }
 
@@ -324,6 +341,69 @@ TEST_F(QtURLLoadingSystemTest, CallbacksDoNotOverlapWhenOneRunsAnEventLoop) {
   EXPECT_FALSE(log->overlapped);
   EXPECT_THAT(log->events, ElementsAre("response", "data", "finish"));
   EXPECT_EQ(log->body, "hello");
+}
+
+TEST_F(QtURLLoadingSystemTest, CancelledConnectionReportsNothingAndLetsItsDelegateGo) {
+  auto system = makeSystem();
+  auto log = std::make_shared<ConnectionLog>();
+  auto delegate = std::make_shared<RecordingDelegate>(log);
+  const std::weak_ptr<RecordingDelegate> watched = delegate;
+  const auto connection = system->connectionWithRequest(get(server_.url("/silent")), delegate);
+  ASSERT_NE(connection, nullptr);
+  delegate.reset();
+  ASSERT_TRUE(server_.waitForRequests(1));
+
+  connection->cancel();
+  connection->cancel();  // a second cancel changes nothing
+
+  EXPECT_TRUE(watched.expired()) << "the delegate is let go at once";
+  QThread::msleep(50);
+  QCoreApplication::processEvents();
+  EXPECT_THAT(log->eventsSoFar(), IsEmpty());
+}
+
+TEST_F(QtURLLoadingSystemTest, TextReadDecodesByTheDeclaredOrDetectedEncoding) {
+  const struct {
+    const char* path;
+    std::optional<std::string> text;
+  } rows[] = {
+      {"/latin1", "caf\xC3\xA9"},
+      {"/utf8", "caf\xC3\xA9"},
+      {"/bom", "{}"},
+      {"/not-utf8", std::nullopt},
+      {"/missing", "no such page"},
+      {"/unknown-charset", std::nullopt},
+      {"/silent-never", std::nullopt},
+  };
+  auto system = makeSystem();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
+    const std::string url =
+        std::string(row.path) == "/silent-never" ? refusingURL("/x") : server_.url(row.path);
+    EXPECT_EQ(system->stringWithContentsOfURL(url), row.text);
+  }
+}
+
+TEST_F(QtURLLoadingSystemTest, TextReadIsNeverCachedNorServedFromTheCache) {
+  auto system = makeSystem();
+  const std::string stored = server_.url("/cacheable?stored");
+  EXPECT_EQ(system->contentsOfURL(stored), "private");
+  EXPECT_EQ(system->contentsOfURL(stored), "private");
+  ASSERT_EQ(server_.requestCount(), 1U) << "a plain fetch of it is served by the cache";
+
+  EXPECT_EQ(system->stringWithContentsOfURL(stored), "private");
+  const std::string secret = server_.url("/cacheable?access_token=secret");
+  EXPECT_EQ(system->stringWithContentsOfURL(secret), "private");
+  EXPECT_EQ(system->stringWithContentsOfURL(secret), "private");
+
+  EXPECT_EQ(server_.requestCount(), 4U) << "every text read went to the server";
+  system->shutdown();
+  QDirIterator files(cacheDirectory_.path(), QDir::Files, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    QFile file(files.next());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("secret")) << file.fileName().toStdString();
+  }
 }
 
 TEST_F(QtURLLoadingSystemTest, ShutdownUnblocksWaitingCallersAndEndsConnections) {

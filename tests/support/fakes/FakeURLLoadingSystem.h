@@ -35,8 +35,16 @@ class FakeConnection final : public platform::URLConnection {
   [[nodiscard]] const platform::URLRequest& request() const { return request_; }
   /// The delegate's answer to connectionWillCacheResponse, asked when the connection was made.
   [[nodiscard]] bool mayCacheResponse() const { return mayCacheResponse_; }
-  /// True once the test has finished or failed the load.
+  /// True once the test has finished or failed the load, or it was cancelled.
   [[nodiscard]] bool ended() const { return delegate_ == nullptr; }
+  /// True once cancel() stopped the load while it ran.
+  [[nodiscard]] bool cancelled() const { return cancelled_; }
+
+  void cancel() override {
+    if (ended()) return;
+    cancelled_ = true;
+    delegate_.reset();
+  }
   /// The delegate while the load runs; nullptr once it has ended.
   [[nodiscard]] platform::URLConnectionDelegate* delegate() const { return delegate_.get(); }
 
@@ -46,6 +54,7 @@ class FakeConnection final : public platform::URLConnection {
   platform::URLRequest request_;
   std::shared_ptr<platform::URLConnectionDelegate> delegate_;
   bool mayCacheResponse_ = true;
+  bool cancelled_ = false;
 };
 
 class FakeURLLoadingSystem final : public platform::URLLoadingSystem {
@@ -163,6 +172,25 @@ class FakeURLLoadingSystem final : public platform::URLLoadingSystem {
     return fetchedURLs_;
   }
 
+  // Text reads.
+
+  /// The text that reads of url give (nothing: the read fails). Unscripted URLs fail.
+  void setText(std::string url, std::optional<std::string> text) {
+    const std::lock_guard lock(mutex_);
+    texts_[std::move(url)] = std::move(text);
+  }
+  std::optional<std::string> stringWithContentsOfURL(std::string_view url) override {
+    const std::lock_guard lock(mutex_);
+    readURLs_.emplace_back(url);
+    const auto found = texts_.find(std::string(url));
+    return found == texts_.end() ? std::nullopt : found->second;
+  }
+  /// Every URL read as text, in order.
+  [[nodiscard]] std::vector<std::string> readURLs() const {
+    const std::lock_guard lock(mutex_);
+    return readURLs_;
+  }
+
   // The shared URL cache.
 
   struct CacheInstall {
@@ -204,6 +232,8 @@ class FakeURLLoadingSystem final : public platform::URLLoadingSystem {
   mutable std::mutex mutex_;
   std::map<std::string, std::optional<std::string>> contents_;
   std::vector<std::string> fetchedURLs_;
+  std::map<std::string, std::optional<std::string>> texts_;
+  std::vector<std::string> readURLs_;
 
   std::vector<CacheInstall> cacheInstalls_;
   int removeAllCachedResponsesCount_ = 0;
