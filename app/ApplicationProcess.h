@@ -10,8 +10,8 @@
 #include "app/AppDelegate.h"
 #include "offers/PageCounter.h"
 #include "platform/core/DeviceProfile.h"
-#include "platform/signin/FacebookSignIn.h"
-#include "platform/signin/GoogleSignIn.h"
+#include "platform/signin/FacebookSignInComponent.h"
+#include "platform/signin/GoogleSignInComponent.h"
 #include "platform/system/Application.h"
 #include "platform/system/ApplicationDelegate.h"
 #include "service/Settings.h"
@@ -43,8 +43,8 @@ class ApplicationProcess final : public platform::ApplicationDelegate {
   struct Services;
   // Destroyed in reverse: the delegate and its screens first, then what they used.
   std::unique_ptr<Services> services_;
-  platform::FacebookSignIn facebook_;
-  platform::GoogleSignIn google_;
+  platform::FacebookSignInComponent facebook_;
+  platform::GoogleSignInComponent google_;
   offers::PageCounter pageCounter_;
   std::unique_ptr<AppDelegate> delegate_;
   // Decodes the first screen's pictures while start-up pauses; joined before anything goes.

@@ -95,7 +95,9 @@ void Button::mouseReleaseEvent(QMouseEvent* event) {
   const bool inside = rect().contains(event->position().toPoint());
   setHighlighted(false);
   event->accept();
-  if (inside) Q_EMIT clicked();
+  if (inside) sendActions();
 }
+
+void Button::sendActions() { Q_EMIT clicked(); }
 
 }  // namespace pellora::platform

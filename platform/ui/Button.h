@@ -42,6 +42,8 @@ class Button : public View {
   void clicked();
 
  protected:
+  /// A tap: emits clicked(), which runs the actions connected to it.
+  virtual void sendActions();
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;

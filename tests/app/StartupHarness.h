@@ -18,6 +18,8 @@
 
 #include "app/AppDelegate.h"
 #include "fakes/FakeDeviceIdentifier.h"
+#include "fakes/FakeFacebookSignIn.h"
+#include "fakes/FakeGoogleSignIn.h"
 #include "fakes/FakeNetworkActivityIndicator.h"
 #include "fakes/FakeReachability.h"
 #include "fakes/FakeURLLoadingSystem.h"
@@ -29,8 +31,6 @@
 #include "platform/core/DeviceProfile.h"
 #include "platform/core/ManualScheduler.h"
 #include "platform/core/Platform.h"
-#include "platform/signin/FacebookSignIn.h"
-#include "platform/signin/GoogleSignIn.h"
 #include "service/Settings.h"
 
 namespace pellora::apptest {
@@ -137,48 +137,6 @@ class JournalingURLLoading final : public platform::URLLoadingSystem {
   std::vector<bool> windowShownAtSend_;
 };
 
-/// The Facebook component with a scripted answer to handed-back URLs, keeping what it was offered.
-class RecordingFacebookSignIn final : public platform::FacebookSignIn {
- public:
-  struct Offer {
-    std::string url;
-    std::string sourceApplication;
-  };
-
-  bool handleOpenURL(const platform::URL& url, std::string_view sourceApplication) override {
-    offers_.push_back({url.absoluteString(), std::string(sourceApplication)});
-    return takes_;
-  }
-  void setTakesURLs(bool takes) { takes_ = takes; }
-  [[nodiscard]] const std::vector<Offer>& offers() const { return offers_; }
-
- private:
-  bool takes_ = false;
-  std::vector<Offer> offers_;
-};
-
-/// The Google component with a scripted answer to handed-back URLs, keeping what it was offered.
-class RecordingGoogleSignIn final : public platform::GoogleSignIn {
- public:
-  struct Offer {
-    std::string url;
-    std::string sourceApplication;
-    std::optional<json::Value> annotation;
-  };
-
-  bool handleURL(const platform::URL& url, std::string_view sourceApplication,
-                 const std::optional<json::Value>& annotation) override {
-    offers_.push_back({url.absoluteString(), std::string(sourceApplication), annotation});
-    return takes_;
-  }
-  void setTakesURLs(bool takes) { takes_ = takes; }
-  [[nodiscard]] const std::vector<Offer>& offers() const { return offers_; }
-
- private:
-  bool takes_ = false;
-  std::vector<Offer> offers_;
-};
-
 /// One application delegate over fakes, on a phone, with the internet reachable by Wi-Fi.
 /// Members are declared so that the delegate, its window and its screens go first.
 struct StartupHarness {
@@ -224,8 +182,8 @@ struct StartupHarness {
                               urlOpener,
                               networkActivityIndicator,
                               device};
-  RecordingFacebookSignIn facebook;
-  RecordingGoogleSignIn google;
+  fakes::FakeFacebookSignIn facebook;
+  fakes::FakeGoogleSignIn google;
   offers::PageCounter pageCounter;
   AppDelegate delegate{AppEnvironment{settings, platform, facebook, google, pageCounter}};
 };
