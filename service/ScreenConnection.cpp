@@ -38,6 +38,16 @@ void ScreenConnection::installNewBuffer() {
   pendingBuffer_.reset();
 }
 
+void ScreenConnection::cancel() {
+  // Taken out first: a connection may let go of its delegate, and with it of this screen's
+  // last holder, while it is cancelled.
+  std::vector<Load> running = std::move(loads_);
+  loads_.clear();
+  for (const Load& load : running) {
+    if (const auto connection = load.connection.lock()) connection->cancel();
+  }
+}
+
 void ScreenConnection::didReceiveResponse(platform::URLConnection& connection,
                                           const platform::URLResponse& response) {
   (void)response;

@@ -38,6 +38,10 @@ class ScreenConnection {
   /// becomes responsedata(); otherwise responsedata() stays as it was.
   void installNewBuffer();
 
+  /// Cancels every connection started here that still runs: none of their callbacks follow, and
+  /// their bytes are dropped. connection() and responsedata() stay as they are.
+  void cancel();
+
   /// A response announces a new body: empties that connection's buffer.
   void didReceiveResponse(platform::URLConnection& connection,
                           const platform::URLResponse& response);

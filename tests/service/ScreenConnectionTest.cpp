@@ -173,5 +173,22 @@ TEST_F(ScreenConnectionTest, AFailedEarlierLoadDoesNotDisturbTheNewest) {
   EXPECT_EQ(screen->state.didFinishLoading(*earlier), std::nullopt);
 }
 
+TEST_F(ScreenConnectionTest, CancelStopsTheRunningLoadsAndKeepsTheNewestsState) {
+  const auto earlier = send();
+  loading.respond(earlier);
+  loading.data(earlier, "A1");
+
+  screen->state.cancel();
+  const auto later = send();
+
+  EXPECT_TRUE(earlier->cancelled());
+  EXPECT_FALSE(later->cancelled());
+  EXPECT_EQ(screen->state.didFinishLoading(*earlier), std::nullopt);
+  loading.succeed(later, "B1");
+  EXPECT_EQ(screen->replies, std::vector<std::string>{"B1"});
+  screen->state.cancel();  // nothing runs any more: nothing to cancel
+  EXPECT_EQ(responsedata(), "B1");
+}
+
 }  // namespace
 }  // namespace pellora::service
