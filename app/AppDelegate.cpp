@@ -56,7 +56,9 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions() {
                       json::describe(tipsTableViewController_->appdeldataArray()));
     window_->setRootViewController(tipsTableViewController_);
   } else {
-    setLoginViewController(std::make_shared<pellora::LoginViewController>());
+    setLoginViewController(std::make_shared<pellora::LoginViewController>(SignInEnvironment{
+        settings, platform, environment_.facebook, environment_.google, environment_.pageCounter,
+        environment_.launchCounter, [this] { return window(); }}));
     window_->setRootViewController(LoginViewController_);
   }
 

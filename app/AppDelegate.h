@@ -14,6 +14,7 @@
 #include "platform/system/ApplicationDelegate.h"
 #include "platform/ui/Window.h"
 #include "service/Settings.h"
+#include "signin/LaunchCounter.h"
 
 namespace pellora {
 
@@ -21,13 +22,14 @@ class LoginViewController;
 class TipsTableClassViewController;
 
 /// What start-up works with: the settings, the system, the sign-in components and the process's
-/// page counter, all owned by the caller and outliving the delegate.
+/// page and launch counters, all owned by the caller and outliving the delegate.
 struct AppEnvironment {
   const service::Settings& settings;
   platform::Platform& platform;
   platform::FacebookSignIn& facebook;
   platform::GoogleSignIn& google;
   offers::PageCounter& pageCounter;
+  signin::LaunchCounter& launchCounter;
 };
 
 class AppDelegate final : public platform::ApplicationDelegate {

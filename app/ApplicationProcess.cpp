@@ -54,8 +54,8 @@ ApplicationProcess::ApplicationProcess(const service::Settings& settings,
   // file is read, which start-up does well before it gets to prepare the Facebook classes.
   facebook_.prepareViewClasses();
   google_.prepareViewClasses();
-  delegate_ = std::make_unique<AppDelegate>(
-      AppEnvironment{settings, services_->platform, facebook_, google_, pageCounter_});
+  delegate_ = std::make_unique<AppDelegate>(AppEnvironment{settings, services_->platform, facebook_,
+                                                           google_, pageCounter_, launchCounter_});
   application.onShutdown([services = services_.get()] {
     services->urlLoading.shutdown();
     services->dispatch.shutdown();

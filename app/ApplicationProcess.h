@@ -46,6 +46,7 @@ class ApplicationProcess final : public platform::ApplicationDelegate {
   platform::FacebookSignInComponent facebook_;
   platform::GoogleSignInComponent google_;
   offers::PageCounter pageCounter_;
+  signin::LaunchCounter launchCounter_;
   std::unique_ptr<AppDelegate> delegate_;
   // Decodes the first screen's pictures while start-up pauses; joined before anything goes.
   std::jthread picturePreload_;

@@ -185,7 +185,9 @@ struct StartupHarness {
   fakes::FakeFacebookSignIn facebook;
   fakes::FakeGoogleSignIn google;
   offers::PageCounter pageCounter;
-  AppDelegate delegate{AppEnvironment{settings, platform, facebook, google, pageCounter}};
+  signin::LaunchCounter launchCounter;
+  AppDelegate delegate{
+      AppEnvironment{settings, platform, facebook, google, pageCounter, launchCounter}};
 };
 
 /// The harness over the fake URL-loading system. Its end first ends the loads still running and
