@@ -50,10 +50,6 @@ ApplicationProcess::ApplicationProcess(const service::Settings& settings,
       (void)platform::Image::named(name);
     }
   });
-  // Interface files may name the components' views: every view class is known before the first
-  // file is read, which start-up does well before it gets to prepare the Facebook classes.
-  facebook_.prepareViewClasses();
-  google_.prepareViewClasses();
   delegate_ = std::make_unique<AppDelegate>(AppEnvironment{settings, services_->platform, facebook_,
                                                            google_, pageCounter_, launchCounter_});
   application.onShutdown([services = services_.get()] {

@@ -38,9 +38,11 @@ const Image& buttonFace() {
 
 }  // namespace
 
-FacebookLoginView::FacebookLoginView(QWidget* parent)
-    : View(parent), button_(new Button(this)), caption_(new Label(this)) {
+FacebookLoginView::FacebookLoginView(QWidget* parent) : View(parent) {
+  // Sized before the controls arrive: they are laid out for the size the view has then.
   resize(kWidth, kHeight);
+  button_ = new Button(this);
+  caption_ = new Label(this);
   button_->setObjectName(QStringLiteral("facebookLoginButton"));
   button_->setFrame({{0, 0}, {kWidth, kHeight}});
   button_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);

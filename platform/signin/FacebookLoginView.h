@@ -64,8 +64,8 @@ class FacebookLoginView : public View {
   [[nodiscard]] Label* caption() const { return caption_; }
 
  private:
-  Button* button_;
-  Label* caption_;
+  Button* button_ = nullptr;
+  Label* caption_ = nullptr;
   std::weak_ptr<FacebookLoginViewDelegate> delegate_;
   std::vector<std::string> readPermissions_;
   std::function<void(FacebookLoginView&)> tapHandler_;

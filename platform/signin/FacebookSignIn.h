@@ -34,7 +34,9 @@ class FacebookSignIn {
   virtual bool handleOpenURL(const URL& url, std::string_view sourceApplication) = 0;
 
   /// Makes the component's view classes, "FacebookProfilePictureView" and then
-  /// "FacebookLoginView", known to the interface-file reader. Safe to call more than once.
+  /// "FacebookLoginView", known to the interface-file reader. Safe to call more than once; every
+  /// component calls it as it is made, so that the classes are known before any interface file
+  /// is read.
   void prepareViewClasses();
   [[nodiscard]] bool viewClassesPrepared() const { return viewClassesPrepared_; }
 

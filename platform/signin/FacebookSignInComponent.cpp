@@ -7,7 +7,10 @@
 
 namespace pellora::platform {
 
-FacebookSignInComponent::FacebookSignInComponent() = default;
+FacebookSignInComponent::FacebookSignInComponent() {
+  // Interface files may name the component's views, whichever is read first.
+  prepareViewClasses();
+}
 
 FacebookSignInComponent::~FacebookSignInComponent() = default;
 

@@ -71,7 +71,7 @@ class GoogleSignIn {
                          const std::optional<json::Value>& annotation) = 0;
 
   /// Makes the component's view class "GoogleSignInButton" known to the interface-file reader.
-  /// Safe to call more than once.
+  /// Safe to call more than once; every component calls it as it is made.
   void prepareViewClasses();
 
  protected:

@@ -4,6 +4,11 @@
 
 namespace pellora::platform {
 
+GoogleSignInComponent::GoogleSignInComponent() {
+  // Interface files may name the component's button, whichever is read first.
+  prepareViewClasses();
+}
+
 void GoogleSignInComponent::authenticate() {
   noteAttemptStarted();
   logLine("Google sign-in is not available");

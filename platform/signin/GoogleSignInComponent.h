@@ -10,6 +10,8 @@ namespace pellora::platform {
 
 class GoogleSignInComponent final : public GoogleSignIn {
  public:
+  GoogleSignInComponent();
+
   void authenticate() override;
   bool handleURL(const URL& url, std::string_view sourceApplication,
                  const std::optional<json::Value>& annotation) override;

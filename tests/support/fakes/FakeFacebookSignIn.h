@@ -2,6 +2,7 @@
 // The Facebook component for tests: real login views, a session the test opens and closes, the
 // three events delivered on the test's word, and a scripted answer to handed-back URLs.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,13 +26,21 @@ class FakeFacebookSignIn final : public platform::FacebookSignIn {
     std::string sourceApplication;
   };
 
+  /// Its view classes are known to interface files from here on, as the real component's are.
+  FakeFacebookSignIn() { prepareViewClasses(); }
+
   platform::FacebookLoginView* makeLoginView(std::vector<std::string> readPermissions) override {
     auto* view = new platform::FacebookLoginView();
     view->setReadPermissions(std::move(readPermissions));
     view->setTapHandler([this](platform::FacebookLoginView&) { ++taps_; });
     view->showSignedIn(sessionOpen_);
+    if (decorate_) decorate_(*view);
     loginViews_.emplace_back(view);
     return view;
+  }
+  /// Runs on every login view made from now on, before it is handed out.
+  void setLoginViewDecorator(std::function<void(platform::FacebookLoginView&)> decorate) {
+    decorate_ = std::move(decorate);
   }
   bool activeSessionIsOpen() const override { return sessionOpen_; }
   std::vector<std::string> activeSessionPermissions() const override {
@@ -94,6 +103,7 @@ class FakeFacebookSignIn final : public platform::FacebookSignIn {
   bool takes_ = false;
   std::vector<Offer> offers_;
   std::vector<QPointer<platform::FacebookLoginView>> loginViews_;
+  std::function<void(platform::FacebookLoginView&)> decorate_;
   int taps_ = 0;
 };
 

@@ -28,6 +28,9 @@ class FakeGoogleSignIn final : public platform::GoogleSignIn {
     bool hadDelegate = false;
   };
 
+  /// Its view class is known to interface files from here on, as the real component's is.
+  FakeGoogleSignIn() { prepareViewClasses(); }
+
   void authenticate() override {
     noteAttemptStarted();
     attempts_.push_back({clientID(), scopes(), shouldFetchGooglePlusUser(),
