@@ -20,6 +20,15 @@ void Button::setQtTitle(const QString& title) {
   update();
 }
 
+QColor Button::titleColor() const {
+  return titleColor_.value_or(palette().color(QPalette::ButtonText));
+}
+
+void Button::setTitleColor(const QColor& color) {
+  titleColor_ = color;
+  update();
+}
+
 std::size_t Button::slot(ControlState state) {
   switch (state) {
     case ControlState::Normal:
@@ -67,7 +76,7 @@ void Button::paintEvent(QPaintEvent* event) {
   }
   if (highlighted_ && background->isNull()) painter.fillRect(rect(), QColor(0, 0, 0, 40));
   if (!title_.isEmpty()) {
-    painter.setPen(palette().color(QPalette::ButtonText));
+    painter.setPen(highlighted_ ? titleColor().darker(140) : titleColor());
     painter.drawText(rect(), static_cast<int>(Qt::AlignCenter | Qt::TextSingleLine), title_);
   }
 }

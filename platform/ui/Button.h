@@ -1,9 +1,11 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include <QColor>
 #include <QString>
 
 #include "Image.h"
@@ -21,6 +23,7 @@ class Button : public View {
   Q_OBJECT
   /// Set from interface files.
   Q_PROPERTY(QString title READ qtTitle WRITE setQtTitle)
+  Q_PROPERTY(QColor titleColor READ titleColor WRITE setTitleColor)
 
  public:
   explicit Button(QWidget* parent = nullptr);
@@ -28,6 +31,9 @@ class Button : public View {
 
   [[nodiscard]] std::string title() const;
   void setTitle(std::string_view title);
+  /// The title's colour; the widget palette's button text colour until set.
+  [[nodiscard]] QColor titleColor() const;
+  void setTitleColor(const QColor& color);
 
   /// A null image removes the state's own image; a state without one shows the normal image.
   void setBackgroundImageForState(const Image& image, ControlState state);
@@ -56,6 +62,7 @@ class Button : public View {
   void setHighlighted(bool highlighted);
 
   QString title_;
+  std::optional<QColor> titleColor_;
   std::array<Image, 3> backgrounds_;
   bool highlighted_ = false;
   bool selected_ = false;
