@@ -200,17 +200,25 @@ void FacebookSignInComponent::signIn(std::vector<std::string> permissions) {
 void FacebookSignInComponent::signOut() {
   reopening_ = 0;
   stopFetching();
+  closeSession();
+  forgetKeptToken();
+  logLine("Facebook sign-in: signed out");
+}
+
+void FacebookSignInComponent::closeSession() {
   session_.reset();
   for (const auto& view : liveViews()) {
     if (view) view->showSignedIn(false);
   }
+}
+
+void FacebookSignInComponent::forgetKeptToken() {
   keyring_.removeSecret(std::string(kTokenKey),
                         [this, alive = std::weak_ptr<char>(alive_)](Keyring::Status status) {
                           if (!alive.expired() && status != Keyring::Status::Done) {
                             noteKeyringUnavailable();
                           }
                         });
-  logLine("Facebook sign-in: signed out");
 }
 
 void FacebookSignInComponent::reopen() {
@@ -244,18 +252,8 @@ void FacebookSignInComponent::reopenWith(std::string token) {
       return;
     }
     // A revoked or expired token is never tried again.
-    if (session_) {
-      session_.reset();
-      for (const auto& view : liveViews()) {
-        if (view) view->showSignedIn(false);
-      }
-    }
-    keyring_.removeSecret(std::string(kTokenKey),
-                          [this, alive = std::weak_ptr<char>(alive_)](Keyring::Status status) {
-                            if (!alive.expired() && status != Keyring::Status::Done) {
-                              noteKeyringUnavailable();
-                            }
-                          });
+    closeSession();
+    forgetKeptToken();
     logLine("Facebook sign-in: the kept sign-in was refused by Facebook and is forgotten");
   });
 }
@@ -316,39 +314,33 @@ void FacebookSignInComponent::fetchUser(std::string token, std::uint64_t attempt
     return std::nullopt;
   };
 
-  const auto graphRequest = [this, fetch](std::string_view path) {
+  // Asks the Graph API for path; take keeps what a good reply gives.
+  const auto graphLoad = [this, fetch, running, settle, failure,
+                          alive = std::weak_ptr<char>(alive_)](
+                             std::string_view path, std::function<void(const json::Value&)> take) {
     URLRequest request;
     request.url = config_.graphBaseURL + std::string(path);
     request.addValueForHTTPHeaderField("Bearer " + fetch->token, "Authorization");
-    return request;
+    return startPrivateLoad(
+        environment_.loading, request,
+        [alive, fetch, running, settle, failure, take](const LoadResult& result) {
+          if (alive.expired() || !running()) return;
+          const std::optional<json::Value> reply = json::parse(result.body).value;
+          if (auto failed = failure(result, reply)) {
+            if (!fetch->failure) fetch->failure = std::move(failed);
+          } else {
+            take(*reply);
+          }
+          settle();
+        });
   };
-  const std::weak_ptr<char> alive = alive_;
   auto userLoad =
-      startPrivateLoad(environment_.loading, graphRequest(kUserPath),
-                       [alive, fetch, running, settle, failure](const LoadResult& result) {
-                         if (alive.expired() || !running()) return;
-                         const std::optional<json::Value> reply = json::parse(result.body).value;
-                         if (auto failed = failure(result, reply)) {
-                           if (!fetch->failure) fetch->failure = std::move(failed);
-                         } else {
-                           fetch->user = *reply->asObject();
-                         }
-                         settle();
-                       });
+      graphLoad(kUserPath, [fetch](const json::Value& reply) { fetch->user = *reply.asObject(); });
   if (!running()) return;
   fetch->userLoad = std::move(userLoad);
-  auto permissionsLoad =
-      startPrivateLoad(environment_.loading, graphRequest(kPermissionsPath),
-                       [alive, fetch, running, settle, failure](const LoadResult& result) {
-                         if (alive.expired() || !running()) return;
-                         const std::optional<json::Value> reply = json::parse(result.body).value;
-                         if (auto failed = failure(result, reply)) {
-                           if (!fetch->failure) fetch->failure = std::move(failed);
-                         } else {
-                           fetch->permissions = grantedPermissions(*reply);
-                         }
-                         settle();
-                       });
+  auto permissionsLoad = graphLoad(kPermissionsPath, [fetch](const json::Value& reply) {
+    fetch->permissions = grantedPermissions(reply);
+  });
   if (!running()) return;
   fetch->permissionsLoad = std::move(permissionsLoad);
 }

@@ -69,6 +69,8 @@ class FacebookSignInComponent final : public FacebookSignIn {
   void tapped(FacebookLoginView& view);
   void signIn(std::vector<std::string> permissions);
   void signOut();
+  void closeSession();
+  void forgetKeptToken();
   void reopen();
   void reopenWith(std::string token);
   /// Fetches the user and the granted permissions with token, for the sign-in attempt (0: a
