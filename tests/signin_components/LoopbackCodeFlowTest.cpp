@@ -284,9 +284,11 @@ TEST_F(LoopbackCodeFlowTest, EveryFailureEndsInItsOneOutcomeAndANewAttemptWorksA
               row.outcome);
     if (outcomes[0].error) descriptions.push_back(outcomes[0].error->description);
     if (*row.page != '\0') {
-      ASSERT_TRUE(waitForPages(1));
-      EXPECT_NE(browser.pages().back().body.find(row.page), std::string::npos)
-          << browser.pages().back().body;
+      // After the pages of any stray requests, the browser ends on the outcome's page.
+      EXPECT_TRUE(runEventsUntil([&] {
+        return !browser.pages().empty() &&
+               browser.pages().back().body.find(row.page) != std::string::npos;
+      })) << (browser.pages().empty() ? "no page" : browser.pages().back().body);
     } else {
       EXPECT_TRUE(browser.pages().empty());
     }
