@@ -6,6 +6,8 @@
 #include "platform/core/Platform.h"
 #include "platform/net/QtURLLoadingSystem.h"
 #include "platform/net/SharedURLCache.h"
+#include "platform/signin/SystemBrowser.h"
+#include "platform/signin/UnavailableKeyring.h"
 #include "platform/system/LinuxReachability.h"
 #include "platform/system/MachineDeviceIdentifier.h"
 #include "platform/system/NetworkActivityIndicatorFlag.h"
@@ -17,6 +19,38 @@
 #include "platform/ui/QtAlertPresenter.h"
 
 namespace pellora {
+namespace {
+
+/// The source application that returned sign-in URLs are handed on with.
+constexpr std::string_view kSignInRedirectSource = "browser";
+
+platform::CodeFlowSettings codeFlowSettings(const service::Settings& settings) {
+  platform::CodeFlowSettings flow;
+  flow.redirectPort = settings.signInRedirectPort;
+  return flow;
+}
+
+platform::FacebookSignInConfig facebookConfig(const service::Settings& settings) {
+  platform::FacebookSignInConfig config;
+  config.appID = settings.facebookAppID;
+  config.authorizeURL = settings.facebookAuthorizeURL;
+  config.tokenURL = settings.facebookTokenURL;
+  config.graphBaseURL = settings.facebookGraphBaseURL;
+  config.flow = codeFlowSettings(settings);
+  return config;
+}
+
+platform::GoogleSignInConfig googleConfig(const service::Settings& settings) {
+  platform::GoogleSignInConfig config;
+  config.authorizeURL = settings.googleAuthorizeURL;
+  config.tokenURL = settings.googleTokenURL;
+  config.clientSecret = settings.googleClientSecret;
+  config.userInfoBaseURL = settings.googleUserInfoBaseURL;
+  config.flow = codeFlowSettings(settings);
+  return config;
+}
+
+}  // namespace
 
 struct ApplicationProcess::Services {
   Services(const service::Settings& settings, platform::DeviceProfile profile)
@@ -34,6 +68,9 @@ struct ApplicationProcess::Services {
   platform::ThreadDispatch dispatch;
   platform::DesktopURLOpener urlOpener;
   platform::NetworkActivityIndicatorFlag networkActivityIndicator;
+  // Until the system keyring is wired in: Facebook sign-ins work and are not remembered.
+  platform::UnavailableKeyring keyring;
+  platform::SystemBrowser browser;
   platform::Platform platform{
       urlLoading, reachability, alerts,    deviceIdentifier,         userDefaults,
       scheduler,  dispatch,     urlOpener, networkActivityIndicator, device};
@@ -42,7 +79,9 @@ struct ApplicationProcess::Services {
 ApplicationProcess::ApplicationProcess(const service::Settings& settings,
                                        platform::DeviceProfile device,
                                        platform::Application& application)
-    : services_(std::make_unique<Services>(settings, std::move(device))) {
+    : services_(std::make_unique<Services>(settings, std::move(device))),
+      facebook_(facebookConfig(settings), signInEnvironment(application), services_->keyring),
+      google_(googleConfig(settings), signInEnvironment(application)) {
   // Start-up begins with a pause of its own; the pictures that the first screen asks for are
   // decoded meanwhile, off the main thread, instead of after the device check.
   picturePreload_ = std::jthread([idiom = services_->device.userInterfaceIdiom] {
@@ -59,6 +98,15 @@ ApplicationProcess::ApplicationProcess(const service::Settings& settings,
 }
 
 ApplicationProcess::~ApplicationProcess() = default;
+
+platform::CodeFlowEnvironment ApplicationProcess::signInEnvironment(
+    platform::Application& application) {
+  return platform::CodeFlowEnvironment{services_->urlLoading, services_->scheduler,
+                                       services_->browser,
+                                       [&application](const platform::URL& url) {
+                                         return application.openURL(url, kSignInRedirectSource);
+                                       }};
+}
 
 bool ApplicationProcess::applicationDidFinishLaunchingWithOptions() {
   const bool launched = delegate_->applicationDidFinishLaunchingWithOptions();

@@ -20,8 +20,10 @@ namespace pellora {
 
 class ApplicationProcess final : public platform::ApplicationDelegate {
  public:
-  /// Makes the system's pieces and the delegate, and registers their orderly stop with
-  /// application: loads are aborted first, then the dispatch queues are drained and joined.
+  /// Makes the system's pieces, the sign-in components and the delegate, and registers their
+  /// orderly stop with application: loads are aborted first, then the dispatch queues are
+  /// drained and joined. The components hand the URLs that their sign-ins bring back to
+  /// application.openURL, which gives them to the delegate like any returned URL.
   ApplicationProcess(const service::Settings& settings, platform::DeviceProfile device,
                      platform::Application& application);
   ~ApplicationProcess() override;
@@ -41,6 +43,10 @@ class ApplicationProcess final : public platform::ApplicationDelegate {
 
  private:
   struct Services;
+
+  /// What both sign-in components sign in with; returned URLs go to application.openURL.
+  platform::CodeFlowEnvironment signInEnvironment(platform::Application& application);
+
   // Destroyed in reverse: the delegate and its screens first, then what they used.
   std::unique_ptr<Services> services_;
   platform::FacebookSignInComponent facebook_;

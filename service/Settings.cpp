@@ -11,6 +11,7 @@
 
 #include "platform/core/DeviceProfile.h"
 #include "platform/core/HostName.h"
+#include "platform/core/URL.h"
 
 namespace pellora::service {
 namespace {
@@ -20,16 +21,20 @@ enum class Form {
   BaseURL,       // http(s)://host[:port], one trailing slash dropped
   BareHost,      // host only
   HostWithPort,  // host[:port]
+  EndpointURL,   // http(s)://host[:port][/path], one trailing slash dropped
   Device,        // a device profile's name
   Text,          // any text that is not empty
+  Secret,        // any text, empty too; never echoed
+  Port,          // 0 to 65535, in decimal
 };
 
 struct Option {
-  std::string_view name;  // without "--"; also the key in the settings file
-  std::string Settings::*field;
+  std::string_view name;         // without "--"; also the key in the settings file
+  std::string Settings::*field;  // the text setting, or nullptr for the port
   Form form;
   std::string_view placeholder;
   std::string_view meaning;
+  std::uint16_t Settings::*number = nullptr;  // the port setting
 };
 
 constexpr Option kOptions[] = {
@@ -48,6 +53,21 @@ constexpr Option kOptions[] = {
      "the Google client identifier for signing in"},
     {"facebook-app-id", &Settings::facebookAppID, Form::Text, "ID",
      "the Facebook application identifier"},
+    {"facebook-authorize-url", &Settings::facebookAuthorizeURL, Form::EndpointURL, "URL",
+     "Facebook's login dialog"},
+    {"facebook-token-url", &Settings::facebookTokenURL, Form::EndpointURL, "URL",
+     "Facebook's code exchange"},
+    {"facebook-graph-base-url", &Settings::facebookGraphBaseURL, Form::EndpointURL, "URL",
+     "the Graph API's base for the user, the permissions and pictures"},
+    {"google-authorize-url", &Settings::googleAuthorizeURL, Form::EndpointURL, "URL",
+     "Google's authorization endpoint"},
+    {"google-token-url", &Settings::googleTokenURL, Form::EndpointURL, "URL",
+     "Google's code exchange"},
+    {"google-client-secret", &Settings::googleClientSecret, Form::Secret, "SECRET",
+     "the secret of the Google client identifier for signing in; empty: none is sent"},
+    {"sign-in-redirect-port", nullptr, Form::Port, "PORT",
+     "the sign-in redirect's port on 127.0.0.1; 0: a free one for each sign-in",
+     &Settings::signInRedirectPort},
     {"device", &Settings::device, Form::Device, "NAME",
      "the device profile: iphone, ipad or iphone-legacy"},
     {"device-identifier-key", &Settings::deviceIdentifierKey, Form::Text, "KEY",
@@ -142,7 +162,7 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
-CheckedValue checkBaseURL(std::string_view text) {
+CheckedValue checkURL(std::string_view text, bool pathAllowed) {
   std::string_view authority;
   if (startsWithIgnoringCase(text, "http://")) {
     authority = text.substr(7);
@@ -152,9 +172,21 @@ CheckedValue checkBaseURL(std::string_view text) {
     return rejected(quoted(text) + " is not an absolute http or https URL");
   }
   std::string value(text);
-  if (authority.ends_with('/')) {
-    authority.remove_suffix(1);
+  if (text.ends_with('/')) {
+    if (authority.ends_with('/')) authority.remove_suffix(1);
     value.pop_back();
+  }
+  std::string_view path;
+  if (pathAllowed) {
+    const std::size_t slash = authority.find('/');
+    if (slash != std::string_view::npos) {
+      path = authority.substr(slash);
+      authority = authority.substr(0, slash);
+    }
+    if (path.find_first_of("?#") != std::string_view::npos || path.find("//") != path.npos ||
+        (!path.empty() && !platform::URL::withString(path))) {
+      return rejected(quoted(text) + " may hold a scheme, host, port and path only");
+    }
   }
   if (authority.find_first_of("/?#") != std::string_view::npos) {
     return rejected(quoted(text) +
@@ -172,7 +204,9 @@ CheckedValue checkBaseURL(std::string_view text) {
 CheckedValue checkValue(Form form, std::string_view text) {
   switch (form) {
     case Form::BaseURL:
-      return checkBaseURL(text);
+      return checkURL(text, false);
+    case Form::EndpointURL:
+      return checkURL(text, true);
     case Form::BareHost:
       if (!platform::isHostName(text)) {
         return rejected(quoted(text) + " is not a bare host name (no scheme, port or path)");
@@ -192,8 +226,35 @@ CheckedValue checkValue(Form form, std::string_view text) {
     case Form::Text:
       if (text.empty()) return rejected("the value is empty");
       break;
+    case Form::Secret:
+      break;
+    case Form::Port: {
+      unsigned port = 0;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+      if (text.empty() || text.size() > 5 || error != std::errc() ||
+          end != text.data() + text.size() || port > 65535) {
+        return rejected(quoted(text) + " is not a port (0 to 65535)");
+      }
+      return {std::to_string(port), {}};
+    }
   }
   return {std::string(text), {}};
+}
+
+void assign(Settings& settings, const Option& option, const std::string& value) {
+  if (option.field != nullptr) {
+    settings.*(option.field) = value;
+  } else {
+    settings.*(option.number) = static_cast<std::uint16_t>(std::stoul(value));
+  }
+}
+
+std::string defaultText(const Settings& defaults, const Option& option) {
+  if (option.form == Form::Secret) {
+    return (defaults.*(option.field)).empty() ? "(none)" : "(not shown)";
+  }
+  if (option.field == nullptr) return std::to_string(defaults.*(option.number));
+  return defaults.*(option.field);
 }
 
 SettingsResult failed(std::string error) {
@@ -278,12 +339,20 @@ std::optional<std::string> applySettingsFile(std::string_view text, const std::s
     const std::size_t equals = line.find('=');
     const std::string_view key =
         equals == std::string_view::npos ? std::string_view() : trimmed(line.substr(0, equals));
-    if (key.empty()) return where + "expected \"key = value\", found " + quoted(line);
     const Option* option = findOption(key);
-    if (option == nullptr) return where + "unknown key " + quoted(key);
+    if (option == nullptr) {
+      // A secret's line that lacks its '=' would show the secret if it were quoted.
+      for (const Option& secret : kOptions) {
+        if (secret.form == Form::Secret && line.starts_with(secret.name) && key != secret.name) {
+          return where + "expected \"" + std::string(secret.name) + " = value\"";
+        }
+      }
+      if (key.empty()) return where + "expected \"key = value\", found " + quoted(line);
+      return where + "unknown key " + quoted(key);
+    }
     CheckedValue checked = checkValue(option->form, trimmed(line.substr(equals + 1)));
     if (!checked.value) return where + std::string(key) + ": " + checked.problem;
-    settings.*(option->field) = std::move(*checked.value);
+    assign(settings, *option, *checked.value);
   }
   return std::nullopt;
 }
@@ -360,7 +429,7 @@ SettingsResult loadSettings(std::span<const std::string_view> arguments,
   }
 
   for (const OptionValue& value : commandLine.values) {
-    settings.*(value.option->field) = value.value;
+    assign(settings, *value.option, value.value);
   }
   SettingsResult result;
   result.settings = std::move(settings);
@@ -377,7 +446,7 @@ std::string usage() {
   for (const Option& option : kOptions) {
     text += "  --" + std::string(option.name) + " " + std::string(option.placeholder) + "\n";
     text += "        " + std::string(option.meaning) + "\n";
-    text += "        default: " + defaults.*(option.field) + "\n";
+    text += "        default: " + defaultText(defaults, option) + "\n";
   }
   text += "  --settings FILE\n";
   text += "        read the settings from FILE instead of the default file\n";

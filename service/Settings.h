@@ -1,6 +1,7 @@
 #pragma once
 // The application's settings: compiled defaults, then the settings file, then the command line.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -28,6 +29,22 @@ struct Settings {
   /// The Google client identifier for signing in.
   std::string googleSignInClientID = "000000000000-signin.apps.googleusercontent.com";
   std::string facebookAppID = "000000000000000";
+  /// Facebook's login dialog: an absolute http or https URL, which may have a path.
+  std::string facebookAuthorizeURL = "https://www.facebook.com/v19.0/dialog/oauth";
+  /// Facebook's code exchange, of the same form.
+  std::string facebookTokenURL = "https://graph.facebook.com/v19.0/oauth/access_token";
+  /// The Graph API's base for "me", "me/permissions" and pictures, of the same form, without a
+  /// trailing slash.
+  std::string facebookGraphBaseURL = "https://graph.facebook.com/v19.0";
+  /// Google's authorization endpoint, of the same form.
+  std::string googleAuthorizeURL = "https://accounts.google.com/o/oauth2/v2/auth";
+  /// Google's code exchange, of the same form.
+  std::string googleTokenURL = "https://oauth2.googleapis.com/token";
+  /// The secret Google issues with a desktop client identifier; may be empty (then none is
+  /// sent). Never shown: not in an error, a log line or the usage text.
+  std::string googleClientSecret;
+  /// The sign-in redirect listener's port on 127.0.0.1; 0 picks a free one for each sign-in.
+  std::uint16_t signInRedirectPort = 0;
   /// The device profile's name: "iphone", "ipad" or "iphone-legacy".
   std::string device = "iphone";
   /// The application's key from which the device identifier is derived.

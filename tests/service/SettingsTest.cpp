@@ -263,6 +263,67 @@ TEST(SettingsTest, RefusesBadFileLinesNamingTheLine) {
   }
 }
 
+TEST(SettingsTest, SignInEndpointsPortAndSecret) {
+  const Settings defaults;
+  EXPECT_EQ(defaults.facebookAuthorizeURL, "https://www.facebook.com/v19.0/dialog/oauth");
+  EXPECT_EQ(defaults.facebookTokenURL, "https://graph.facebook.com/v19.0/oauth/access_token");
+  EXPECT_EQ(defaults.facebookGraphBaseURL, "https://graph.facebook.com/v19.0");
+  EXPECT_EQ(defaults.googleAuthorizeURL, "https://accounts.google.com/o/oauth2/v2/auth");
+  EXPECT_EQ(defaults.googleTokenURL, "https://oauth2.googleapis.com/token");
+  EXPECT_EQ(defaults.googleClientSecret, "");
+  EXPECT_EQ(defaults.signInRedirectPort, 0);
+
+  Files files;
+  files.put("/f.conf",
+            "google-client-secret = GOCSPX-file\n"
+            "sign-in-redirect-port = 8123\n"
+            "facebook-graph-base-url = http://127.0.0.1:9000/graph/\n");
+  const auto loaded = load({"--settings=/f.conf", "--google-token-url", "http://127.0.0.1:9000/t",
+                            "--facebook-authorize-url=https://h/v1/dialog/oauth"},
+                           files.environment());
+  ASSERT_TRUE(loaded.settings) << loaded.error;
+  EXPECT_EQ(loaded.settings->googleClientSecret, "GOCSPX-file");
+  EXPECT_EQ(loaded.settings->signInRedirectPort, 8123);
+  EXPECT_EQ(loaded.settings->facebookGraphBaseURL, "http://127.0.0.1:9000/graph");
+  EXPECT_EQ(loaded.settings->googleTokenURL, "http://127.0.0.1:9000/t");
+  EXPECT_EQ(loaded.settings->facebookAuthorizeURL, "https://h/v1/dialog/oauth");
+  const auto empty =
+      load({"--google-client-secret=", "--sign-in-redirect-port=0"}, files.environment());
+  ASSERT_TRUE(empty.settings) << empty.error;
+  EXPECT_EQ(empty.settings->googleClientSecret, "");
+
+  const struct {
+    std::vector<std::string_view> arguments;
+    const char* error;
+  } rows[] = {
+      {{"--sign-in-redirect-port=65536"},
+       "--sign-in-redirect-port: \"65536\" is not a port (0 to 65535)"},
+      {{"--sign-in-redirect-port=-1"},
+       "--sign-in-redirect-port: \"-1\" is not a port (0 to 65535)"},
+      {{"--google-token-url=https://h/token?x=1"},
+       "--google-token-url: \"https://h/token?x=1\" may hold a scheme, host, port and path only"},
+      {{"--facebook-token-url=h/token"},
+       "--facebook-token-url: \"h/token\" is not an absolute http or https URL"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.error);
+    const auto result = load(row.arguments, files.environment());
+    EXPECT_FALSE(result.settings);
+    EXPECT_EQ(result.error, row.error);
+  }
+
+  // The secret is shown nowhere: not in an error about its own line, not in the usage text.
+  for (const char* line : {"google-client-secret GOCSPX-typo\n", "google-client-secret x=y\n"}) {
+    SCOPED_TRACE(line);
+    files.put("/bad.conf", line);
+    const auto result = load({"--settings=/bad.conf"}, files.environment());
+    EXPECT_FALSE(result.settings);
+    EXPECT_EQ(result.error, "/bad.conf:1: expected \"google-client-secret = value\"");
+  }
+  EXPECT_NE(usage().find("--google-client-secret SECRET"), std::string::npos);
+  EXPECT_NE(usage().find("--sign-in-redirect-port PORT\n"), std::string::npos);
+}
+
 TEST(SettingsTest, HelpIsAnsweredWithoutReadingTheFile) {
   Files files;
   const auto result = load({"--device", "ipad", "--help"}, files.environment());
