@@ -11,7 +11,8 @@
 
 namespace pellora::platform {
 
-Window::Window(const DeviceProfile& profile) : View(nullptr) {
+Window::Window(const DeviceProfile& profile, Scheduler& scheduler)
+    : View(nullptr), scheduler_(scheduler) {
   setWindowTitle(QStringLiteral("Pellora"));
   const int width = static_cast<int>(std::lround(profile.screenSize.width));
   const int height = static_cast<int>(std::lround(profile.screenSize.height));

@@ -4,6 +4,7 @@
 
 #include "View.h"
 #include "platform/core/DeviceProfile.h"
+#include "platform/core/Scheduler.h"
 
 namespace pellora::platform {
 
@@ -21,8 +22,12 @@ class Window : public View {
   /// The height of the status bar, in points.
   static constexpr int kStatusBarHeight = 20;
 
-  explicit Window(const DeviceProfile& profile);
+  /// scheduler: the main thread's time, on which what the window shows is animated; it must
+  /// outlive every animation that runs in the window.
+  Window(const DeviceProfile& profile, Scheduler& scheduler);
   ~Window() override;
+
+  [[nodiscard]] Scheduler& scheduler() const { return scheduler_; }
 
   /// Loads the controller's view (if not yet loaded) and shows it filling the window below the
   /// status bar, in place of the one before, which leaves the window but stays its
@@ -49,6 +54,7 @@ class Window : public View {
  private:
   void layOutRootView();
 
+  Scheduler& scheduler_;
   std::shared_ptr<ViewController> rootViewController_;
   ActivityIndicatorView* networkSpinner_ = nullptr;
   bool key_ = false;
