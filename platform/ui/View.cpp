@@ -75,6 +75,7 @@ void View::addSubview(View* view) {
   if (view->parentWidget() != this) view->setParent(this);
   view->raise();
   view->show();
+  didAddSubview(view);
 }
 
 void View::removeFromSuperview() {

@@ -72,6 +72,9 @@ class View : public QWidget {
   [[nodiscard]] unsigned autoresizingMask() const { return autoresizingMask_; }
 
  protected:
+  /// Called at the end of addSubview, once subview is shown above the others.
+  virtual void didAddSubview(View* subview) { (void)subview; }
+
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

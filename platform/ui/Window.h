@@ -1,6 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <vector>
+
+#include <QPointer>
 
 #include "View.h"
 #include "platform/core/DeviceProfile.h"
@@ -48,15 +51,24 @@ class Window : public View {
   /// Where the root view lies: the window below the status bar, in window coordinates.
   [[nodiscard]] Rect contentFrame() const;
 
+  /// Lays overlay (an alert) over the whole window, status bar included, and keeps it above
+  /// every view of the window, also above views added later; a later overlay lies above the
+  /// earlier ones. The window owns it and destroys it with itself.
+  void addOverlay(QWidget* overlay);
+
  protected:
+  void didAddSubview(View* subview) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
   void layOutRootView();
+  void raiseOverlays();
 
   Scheduler& scheduler_;
   std::shared_ptr<ViewController> rootViewController_;
   ActivityIndicatorView* networkSpinner_ = nullptr;
+  // Bottom first; an overlay destroyed by its owner reads as null.
+  std::vector<QPointer<QWidget>> overlays_;
   bool key_ = false;
 };
 
