@@ -6,9 +6,12 @@
 #include <QPointer>
 
 #include "UiTestSupport.h"
+#include "platform/core/DeviceProfile.h"
+#include "platform/core/ManualScheduler.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 namespace pellora::platform {
 namespace {
@@ -28,11 +31,13 @@ class RecordingController : public ViewController {
     viewAtLoad = view();  // asking again from inside does not load again
   }
   void viewWillAppear(bool) override { ++appearances; }
+  void viewDidAppear(bool) override { ++didAppearances; }
   Label* caption = nullptr;
   Label* captionAtLoad = nullptr;
   View* viewAtLoad = nullptr;
   int loads = 0;
   int appearances = 0;
+  int didAppearances = 0;
 };
 
 TEST(ViewControllerTest, LoadsItsViewOnceOnFirstUseAndThenCallsViewDidLoadOnce) {
@@ -125,7 +130,7 @@ TEST(ViewControllerTest, PresentsOverThePresentersViewAndDismissesIt) {
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(presenter->presentedViewController(), presented.get());
 
-  presenter->dismissViewController(false);
+  presenter->dismissViewController(true);  // in no Window: at once
   EXPECT_EQ(presenter->presentedViewController(), nullptr);
   ASSERT_FALSE(shown.isNull());
   EXPECT_EQ(shown->superview(), nullptr);
@@ -135,6 +140,158 @@ TEST(ViewControllerTest, PresentsOverThePresentersViewAndDismissesIt) {
   settle();
   EXPECT_TRUE(shown.isNull()) << "the last holder of the presented screen let it go";
   presenter->dismissViewController(false);  // nothing presented: nothing happens
+}
+
+/// A window on the manual clock showing a root screen, to present over it.
+class PresentationTest : public ::testing::Test {
+ protected:
+  PresentationTest() {
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+  }
+  ~PresentationTest() override {
+    window.reset();
+    settle();
+  }
+
+  /// Where the presented screen's view stands: the root view's frame once it is all in.
+  [[nodiscard]] int shownY() const { return shown->y(); }
+  [[nodiscard]] bool onScreen() const { return !shown.isNull() && shown->superview() != nullptr; }
+
+  ManualScheduler scheduler;
+  std::unique_ptr<Window> window = std::make_unique<Window>(
+      DeviceProfile{"phone", "phone", UserInterfaceIdiom::Phone, {320, 480}}, scheduler);
+  std::shared_ptr<RecordingController> root =
+      std::make_shared<RecordingController>("ScreenFixture");
+  std::shared_ptr<RecordingController> presented =
+      std::make_shared<RecordingController>("ScreenFixture");
+  QPointer<View> shown = presented->view();
+};
+
+TEST_F(PresentationTest, AnimatedTheViewSlidesUpAndLaterDownOnTheWindowsClock) {
+  root->presentViewController(presented, true);
+  EXPECT_EQ(root->presentedViewController(), presented.get());
+  EXPECT_EQ(shown->superview(), window.get());
+  EXPECT_EQ(shownY(), 480) << "starts below the bottom edge";
+  EXPECT_EQ(shown->frame().size, root->view()->frame().size);
+  EXPECT_EQ(presented->appearances, 1);
+  EXPECT_EQ(presented->didAppearances, 0);
+
+  scheduler.advance(0.15);
+  EXPECT_GT(shownY(), 20);
+  EXPECT_LT(shownY(), 480);
+  EXPECT_EQ(presented->didAppearances, 0);
+  scheduler.advance(0.15);
+  EXPECT_EQ(shown->frame(), root->view()->frame());
+  EXPECT_EQ(presented->didAppearances, 1);
+  EXPECT_EQ(scheduler.pendingCount(), 0u);
+
+  root->dismissViewController(true);
+  EXPECT_TRUE(presented->isBeingDismissed());
+  EXPECT_EQ(root->presentedViewController(), presented.get()) << "until the dismissal ends";
+  scheduler.advance(0.15);
+  EXPECT_GT(shownY(), 20);
+  EXPECT_LT(shownY(), 480);
+  EXPECT_TRUE(presented->isBeingDismissed());
+  EXPECT_TRUE(onScreen());
+  scheduler.advance(0.15);
+  EXPECT_EQ(root->presentedViewController(), nullptr);
+  EXPECT_FALSE(presented->isBeingDismissed());
+  EXPECT_FALSE(onScreen());
+  EXPECT_EQ(scheduler.pendingCount(), 0u);
+}
+
+TEST_F(PresentationTest, ADismissalWithoutAnimationCutsARunningAnimationShort) {
+  struct Row {
+    const char* name;
+    bool duringDismissal;
+  };
+  for (const auto& [name, duringDismissal] : {Row{"presenting", false}, Row{"dismissing", true}}) {
+    SCOPED_TRACE(name);
+    root->presentViewController(presented, true);
+    if (duringDismissal) {
+      scheduler.advance(0.3);
+      root->dismissViewController(true);
+      root->dismissViewController(true);  // already on its way: nothing more
+    }
+    scheduler.advance(0.1);
+    const int didAppearances = presented->didAppearances;
+
+    root->dismissViewController(false);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_FALSE(presented->isBeingDismissed());
+    EXPECT_FALSE(onScreen());
+
+    // Nothing of the animation comes later, also not over the next presentation.
+    root->presentViewController(presented, false);
+    scheduler.advance(1);
+    EXPECT_EQ(root->presentedViewController(), presented.get());
+    EXPECT_TRUE(onScreen());
+    EXPECT_EQ(shown->frame(), root->view()->frame());
+    EXPECT_EQ(presented->didAppearances, didAppearances + 1);
+    root->dismissViewController(false);
+  }
+}
+
+TEST_F(PresentationTest, PresentingIsRefusedUntilTheDismissalBeforeHasEnded) {
+  const auto another = std::make_shared<RecordingController>("ScreenFixture");
+  const auto refused = [&] {
+    ::testing::internal::CaptureStderr();
+    root->presentViewController(another, true);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    return log.find("Cannot present") != std::string::npos &&
+           root->presentedViewController() == presented.get() && another->appearances == 0;
+  };
+  root->presentViewController(presented, true);
+  EXPECT_TRUE(refused()) << "while the presentation runs";
+  scheduler.advance(0.3);
+  EXPECT_TRUE(refused()) << "while presenting";
+  root->dismissViewController(true);
+  scheduler.advance(0.1);
+  EXPECT_TRUE(refused()) << "while the dismissal runs";
+  scheduler.advance(0.3);
+  root->presentViewController(another, false);
+  EXPECT_EQ(root->presentedViewController(), another.get());
+  EXPECT_EQ(another->appearances, 1);
+  root->dismissViewController(false);
+}
+
+TEST_F(PresentationTest, AScreenOrWindowDestroyedMidAnimationIsNotTouchedAgain) {
+  enum class Gone { Presenter, Window };
+  for (const Gone gone : {Gone::Presenter, Gone::Window}) {
+    for (const bool dismissing : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << (gone == Gone::Window ? "window" : "presenter")
+                                        << (dismissing ? " dismissing" : " presenting"));
+      auto place = std::make_unique<Window>(
+          DeviceProfile{"phone", "phone", UserInterfaceIdiom::Phone, {320, 480}}, scheduler);
+      auto presenter = std::make_shared<RecordingController>("ScreenFixture");
+      place->setRootViewController(presenter);
+      auto screen = std::make_shared<RecordingController>("ScreenFixture");
+      presenter->presentViewController(screen, true);
+      if (dismissing) {
+        scheduler.advance(0.3);
+        presenter->dismissViewController(true);
+      }
+      scheduler.advance(0.1);
+
+      if (gone == Gone::Presenter) {
+        place->setRootViewController(nullptr);
+        presenter.reset();
+        EXPECT_FALSE(screen->isBeingDismissed()) << "its presenter took it off on the way out";
+        EXPECT_EQ(screen->view()->superview(), nullptr);
+      } else {
+        place.reset();
+      }
+      scheduler.advance(1);  // the frames left find nothing to move
+      EXPECT_EQ(screen->didAppearances, dismissing ? 1 : 0);
+      if (presenter) {
+        EXPECT_EQ(presenter->presentedViewController(), dismissing ? nullptr : screen.get());
+      }
+      presenter.reset();
+      settle();
+      EXPECT_EQ(scheduler.pendingCount(), 0u);
+    }
+  }
 }
 
 }  // namespace
