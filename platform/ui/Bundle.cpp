@@ -56,7 +56,7 @@ void wire(View* root, NibOwner* owner) {
 
 }  // namespace
 
-std::vector<View*> Bundle::loadNibNamed(std::string_view name, NibOwner* owner) {
+TopLevelViews Bundle::loadNibNamed(std::string_view name, NibOwner* owner) {
   const std::string fileName(name);
   const QString path = bundle_paths::interfacePath(name);
   if (path.isEmpty()) {
@@ -82,7 +82,7 @@ std::vector<View*> Bundle::loadNibNamed(std::string_view name, NibOwner* owner) 
     return {};
   }
   wire(top, owner);
-  return {top};
+  return TopLevelViews({top});
 }
 
 bool Bundle::hasNibNamed(std::string_view name) {

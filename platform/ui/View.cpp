@@ -82,8 +82,12 @@ void View::removeFromSuperview() {
   if (parentWidget() == nullptr) return;
   hide();
   setParent(nullptr);
-  // Destroyed later rather than now, so a caller up the stack may still touch it; a view that
-  // has been given a new superview or an owner in the meantime is kept.
+  destroyLaterUnlessHeld();
+}
+
+void View::destroyLaterUnlessHeld() {
+  // Later rather than now, so a caller up the stack may still touch the view; one that has been
+  // given a superview or an owner in the meantime is kept.
   QMetaObject::invokeMethod(
       this,
       [this] {

@@ -80,7 +80,12 @@ class View : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  friend class TopLevelViews;
   friend class ViewController;
+
+  /// Destroys this view once control returns to the event loop, unless by then it has a
+  /// superview or is a view controller's view.
+  void destroyLaterUnlessHeld();
 
   // False when this view or one above it in its window has user interaction off.
   [[nodiscard]] bool receivesPointerInput() const;

@@ -28,7 +28,16 @@ Window* windowOf(const QWidget& view) { return qobject_cast<Window*>(view.window
 
 ViewController::ViewController(std::string className, std::string nibName)
     : nibName_(nibName.empty() ? std::move(className) : std::move(nibName)) {
-  outlet("view", nibView_);
+  // While the controller loads its own view, the file's "view" is the one it takes; any later
+  // load that connects "view" to this owner gives it a new view in place of the one it has.
+  outlet("view", [this](View* view) {
+    if (loadingOwnView_) {
+      nibView_ = view;
+    } else {
+      replaceView(view);
+    }
+    return true;
+  });
 }
 
 ViewController::~ViewController() {
@@ -46,7 +55,9 @@ View* ViewController::view() {
   if (View* loaded = view_.data()) return loaded;
 
   nibView_ = nullptr;
-  const std::vector<View*> topLevel = Bundle::loadNibNamed(nibName_, this);
+  loadingOwnView_ = true;
+  const std::vector<View*> topLevel = Bundle::loadNibNamed(nibName_, this).take();
+  loadingOwnView_ = false;
   View* chosen = nullptr;
   if (nibView_ != nullptr &&
       std::find(topLevel.begin(), topLevel.end(), nibView_) != topLevel.end()) {
@@ -71,6 +82,34 @@ View* ViewController::view() {
   view_ = chosen;
   viewDidLoad();
   return view_.data();
+}
+
+void ViewController::replaceView(View* replacement) {
+  View* old = view_.data();
+  if (replacement == nullptr || replacement == old) return;
+  if (old != nullptr && replacement->isAncestorOf(old)) {
+    logLine("Cannot give a screen a view that holds its own view");
+    return;
+  }
+  // In the old view's place (its superview, its position among the siblings, its frame), or
+  // where the screen will stand when the old one has not been placed yet.
+  QWidget* superview = old != nullptr ? old->parentWidget() : nullptr;
+  replacement->setParent(superview);
+  if (superview != nullptr) {
+    replacement->setFrame(old->frame());
+    replacement->stackUnder(old);
+    replacement->setVisible(!old->isHidden());
+  } else if (initialViewFrame_) {
+    replacement->setFrame(*initialViewFrame_);
+  }
+  replacement->heldByOwner_ = true;
+  view_ = replacement;
+  if (old != nullptr) {
+    old->heldByOwner_ = false;
+    old->hide();
+    old->setParent(nullptr);
+    old->destroyLaterUnlessHeld();
+  }
 }
 
 void ViewController::presentViewController(std::shared_ptr<ViewController> controller,

@@ -25,6 +25,14 @@ enum class InterfaceOrientation {
 /// A screen: it loads its view from the interface file of its nib name (its class name when it
 /// is given none) on first use, connects the file's outlet "view" and then calls viewDidLoad.
 /// View controllers are held by std::shared_ptr; the controller owns its view.
+///
+/// A later load of any interface file with the controller as owner (a screen that loads a
+/// second file from its viewDidLoad) that connects the outlet "view" gives the controller that
+/// view in place of its own: the new view takes the old one's superview, position among its
+/// siblings and frame (the initial view frame when the old one stands nowhere yet), and the old
+/// one is destroyed at the next turn of the event loop unless something else holds it by then.
+/// Outlets that pointed into the old view must be connected again by the new file or be
+/// WeakViews. Such a load before the view is loaded sets the view without a viewDidLoad.
 class ViewController : public NibOwner, public std::enable_shared_from_this<ViewController> {
  public:
   /// nibName empty: the file named like the class, className.
@@ -70,6 +78,9 @@ class ViewController : public NibOwner, public std::enable_shared_from_this<View
  private:
   enum class Transition { None, Presenting, Dismissing };
 
+  /// What a connection of the outlet "view" does outside the controller's own view loading.
+  void replaceView(View* replacement);
+
   void startTransition(Transition kind, Scheduler& scheduler, double fromY, double toY);
   void scheduleTransitionFrame();
   void stepTransition();
@@ -83,8 +94,9 @@ class ViewController : public NibOwner, public std::enable_shared_from_this<View
   std::string nibName_;
   std::optional<Rect> initialViewFrame_;
   // The view that the interface file's outlet "view" names while the controller loads its own
-  // view; loads of other files with this owner may set it too and are not looked at.
+  // view.
   View* nibView_ = nullptr;
+  bool loadingOwnView_ = false;
   // Guarded: the view may be destroyed by others (its window, a parent) before the controller.
   QPointer<View> view_;
   std::shared_ptr<ViewController> presented_;

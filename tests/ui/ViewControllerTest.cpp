@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -8,9 +9,11 @@
 #include "UiTestSupport.h"
 #include "platform/core/DeviceProfile.h"
 #include "platform/core/ManualScheduler.h"
+#include "platform/ui/Bundle.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WeakView.h"
 #include "platform/ui/Window.h"
 
 namespace pellora::platform {
@@ -291,6 +294,100 @@ TEST_F(PresentationTest, AScreenOrWindowDestroyedMidAnimationIsNotTouchedAgain) 
       settle();
       EXPECT_EQ(scheduler.pendingCount(), 0u);
     }
+  }
+}
+
+/// A screen that loads a second interface file with itself as owner from its viewDidLoad.
+class ReloadingController : public RecordingController {
+ public:
+  ReloadingController() : RecordingController("ScreenFixture") {}
+  void viewDidLoad() override {
+    RecordingController::viewDidLoad();
+    Bundle::loadNibNamed("ReplacementFixture", this);
+  }
+};
+
+DeviceProfile tablet() { return {"tablet", "tablet", UserInterfaceIdiom::Pad, {768, 1024}}; }
+
+int countViewsNamedView(const Window& window) {
+  int count = 0;
+  for (const View* view : window.subviews()) count += view->objectName() == u"view" ? 1 : 0;
+  return count;
+}
+
+TEST(ViewReplacementTest, AFileConnectingViewReplacesAShownViewInItsPlace) {
+  ManualScheduler scheduler;
+  Window window(tablet(), scheduler);
+  const auto root = std::make_shared<RecordingController>("ScreenFixture");
+  window.setRootViewController(root);
+  window.makeKeyAndVisible();
+  window.addSubview(new View());  // a sibling above the root view
+  QPointer<View> old = root->view();
+  const auto subviews = window.subviews();
+  const auto place = std::find(subviews.begin(), subviews.end(), old.data()) - subviews.begin();
+
+  Bundle::loadNibNamed("ReplacementFixture", root.get());
+
+  View* now = root->view();
+  ASSERT_NE(now, old.data());
+  EXPECT_EQ(now->superview(), &window);
+  EXPECT_EQ(now->frame(), window.contentFrame());
+  const auto after = window.subviews();
+  EXPECT_EQ(std::find(after.begin(), after.end(), now) - after.begin(), place);
+  EXPECT_TRUE(now->isVisible());
+  ASSERT_NE(root->caption, nullptr) << "the new file connects the outlets again";
+  EXPECT_EQ(root->caption->text(), "Replaced");
+  EXPECT_EQ(root->caption->frame().size.width, 768) << "the new file's views follow its frame";
+  ASSERT_FALSE(old.isNull());
+  EXPECT_EQ(old->superview(), nullptr);
+
+  settle();
+  EXPECT_TRUE(old.isNull()) << "the old view is destroyed once nothing holds it";
+  EXPECT_EQ(root->view(), now);
+  EXPECT_EQ(root->loads, 1);
+  EXPECT_EQ(countViewsNamedView(window), 1);
+}
+
+TEST(ViewReplacementTest, ARootScreenWhoseViewDidLoadReplacesItsViewShowsTheNewOne) {
+  ManualScheduler scheduler;
+  Window window(tablet(), scheduler);
+  const auto screen = std::make_shared<ReloadingController>();
+  window.setRootViewController(screen);
+  window.makeKeyAndVisible();
+  settle();
+
+  View* shown = screen->view();
+  EXPECT_EQ(screen->loads, 1);
+  EXPECT_NE(shown, screen->viewAtLoad) << "not the view it had when viewDidLoad began";
+  EXPECT_EQ(shown->superview(), &window);
+  EXPECT_TRUE(shown->isVisible());
+  EXPECT_EQ(shown->frame(), window.contentFrame()) << "the initial frame, the old one unplaced";
+  ASSERT_NE(screen->caption, nullptr);
+  EXPECT_EQ(screen->caption->text(), "Replaced");
+  EXPECT_EQ(countViewsNamedView(window), 1);
+}
+
+TEST(ViewReplacementTest, TopLevelViewsThatNothingAdoptsAreNotKept) {
+  /// Holds its outlet weakly, as outlets into a file whose views may go should.
+  struct WeakOwner : NibOwner {
+    WeakOwner() { outlet("caption", caption); }
+    WeakView<Label> caption;
+  };
+  enum class Fate { Dropped, Adopted, Taken };
+  for (const Fate fate : {Fate::Dropped, Fate::Adopted, Fate::Taken}) {
+    SCOPED_TRACE(static_cast<int>(fate));
+    WeakOwner owner;
+    View holder;
+    std::unique_ptr<View> taken;
+    {
+      TopLevelViews views = Bundle::loadNibNamed("NoViewFixture", &owner);
+      ASSERT_EQ(views.size(), 1u);
+      if (fate == Fate::Adopted) holder.addSubview(views.views().front());
+      if (fate == Fate::Taken) taken.reset(views.take().front());
+    }
+    ASSERT_FALSE(owner.caption.isNull()) << "kept until the event loop comes round";
+    settle();
+    EXPECT_EQ(owner.caption.isNull(), fate == Fate::Dropped);
   }
 }
 
