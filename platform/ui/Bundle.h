@@ -32,7 +32,7 @@ class Bundle {
   /// Lets interface files make views of the class name (for classes outside the platform,
   /// such as the sign-in components' views); a later registration of a name replaces the
   /// earlier one. The platform's own classes (View, Label, ImageView, Button,
-  /// ActivityIndicatorView, TableView, TableViewCell) are always known.
+  /// ActivityIndicatorView, TableView, TableViewCell, TextField) are always known.
   static void registerViewClass(std::string name, ViewFactory factory);
 };
 
