@@ -12,6 +12,8 @@
 #include <QTextLine>
 #include <QTextOption>
 
+#include "InputEvents.h"
+
 namespace pellora::platform {
 
 namespace {
@@ -62,23 +64,6 @@ int layOutLines(QTextLayout& layout, int width) {
   }
   layout.endLayout();
   return static_cast<int>(std::ceil(height));
-}
-
-bool isPointerInput(QEvent::Type type) {
-  switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::ContextMenu:
-      return true;
-    default:
-      return false;
-  }
 }
 
 }  // namespace

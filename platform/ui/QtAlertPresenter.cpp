@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QWidget>
 
+#include "InputEvents.h"
 #include "Window.h"
 
 namespace pellora::platform {
@@ -26,34 +27,6 @@ class EventFilter final : public QObject {
  private:
   std::function<bool(QObject*, QEvent*)> filter_;
 };
-
-enum class InputKind { None, Pointer, Key };
-
-InputKind inputKind(QEvent::Type type) {
-  switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::ContextMenu:
-    case QEvent::TabletPress:
-    case QEvent::TabletMove:
-    case QEvent::TabletRelease:
-      return InputKind::Pointer;
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::InputMethod:
-      return InputKind::Key;
-    default:
-      return InputKind::None;
-  }
-}
 
 }  // namespace
 
@@ -127,13 +100,13 @@ bool QtAlertPresenter::filterEvent(QObject* receiver, QEvent* event) {
         filter_.get(), [this] { placeWaitingAlerts(); }, Qt::QueuedConnection);
     return false;
   }
-  const InputKind kind = inputKind(event->type());
-  if (kind == InputKind::None || views_.empty()) return false;
+  const bool pointer = isPointerInput(event->type());
+  if ((!pointer && !isKeyInput(event->type())) || views_.empty()) return false;
   auto* widget = qobject_cast<QWidget*>(receiver);
   if (widget == nullptr) return false;
   AlertView* top = topAlertIn(widget->window());
   if (top == nullptr) return false;
-  if (kind == InputKind::Pointer) return widget != top && !top->isAncestorOf(widget);
+  if (pointer) return widget != top && !top->isAncestorOf(widget);
   // Every key of the window is the top alert's, wherever the keyboard focus lies beneath.
   if (event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include "InputEvents.h"
+
 namespace pellora::platform {
 
 namespace {
@@ -38,22 +40,6 @@ AxisParts resizeAxis(AxisParts parts, double delta, bool flexLead, bool flexLeng
   parts.lead += share(flexLead, weightLead);
   parts.length = std::max(0.0, parts.length + share(flexLength, weightLength));
   return parts;
-}
-
-bool isPointerInput(QEvent::Type type) {
-  switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-      return true;
-    default:
-      return false;
-  }
 }
 
 }  // namespace
