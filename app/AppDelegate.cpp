@@ -30,7 +30,7 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions() {
   const auto& settings = environment_.settings;
 
   platform.scheduler.sleepForTimeInterval(kLaunchPause);
-  setWindow(std::make_unique<platform::Window>(platform.device));
+  setWindow(std::make_unique<platform::Window>(platform.device, platform.scheduler));
   CheckInternetConnection();
 
   setRecievingUDID(platform.deviceIdentifier.identifier());

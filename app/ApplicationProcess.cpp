@@ -53,9 +53,11 @@ platform::GoogleSignInConfig googleConfig(const service::Settings& settings) {
 }  // namespace
 
 struct ApplicationProcess::Services {
-  Services(const service::Settings& settings, platform::DeviceProfile profile)
+  Services(const service::Settings& settings, platform::DeviceProfile profile,
+           platform::QtAlertPresenter::WindowSource window)
       : device(std::move(profile)),
         urlLoading(platform::SharedURLCache::defaultDirectory()),
+        alerts(std::move(window)),
         deviceIdentifier(settings.deviceIdentifierKey) {}
 
   platform::DeviceProfile device;
@@ -79,7 +81,11 @@ struct ApplicationProcess::Services {
 ApplicationProcess::ApplicationProcess(const service::Settings& settings,
                                        platform::DeviceProfile device,
                                        platform::Application& application)
-    : services_(std::make_unique<Services>(settings, std::move(device))),
+    : services_(
+          std::make_unique<Services>(settings, std::move(device),
+                                     // Alerts are drawn inside the delegate's window, which
+                                     // start-up makes before its first alert.
+                                     [this] { return delegate_ ? delegate_->window() : nullptr; })),
       facebook_(facebookConfig(settings), signInEnvironment(application), services_->keyring),
       google_(googleConfig(settings), signInEnvironment(application)) {
   // Start-up begins with a pause of its own; the pictures that the first screen asks for are
@@ -97,7 +103,12 @@ ApplicationProcess::ApplicationProcess(const service::Settings& settings,
   });
 }
 
-ApplicationProcess::~ApplicationProcess() = default;
+ApplicationProcess::~ApplicationProcess() {
+  // In the members' own order, but by hand: what goes after the delegate (the alert presenter
+  // among them) may still ask for its window and must find none rather than a destroyed one.
+  if (picturePreload_.joinable()) picturePreload_.join();
+  delegate_.reset();
+}
 
 platform::CodeFlowEnvironment ApplicationProcess::signInEnvironment(
     platform::Application& application) {

@@ -69,12 +69,8 @@ void LoginViewController::viewDidLoad() {
 
   // The layout follows the model name alone, not the interface idiom.
   const bool pad = signin::isPadModel(platform.device.model);
-  const std::vector<platform::View*> loaded =
-      platform::Bundle::loadNibNamed(signin::loginInterfaceFileName(pad), this);
-  // The file's "view" became this screen's view; nothing else of it is kept.
-  for (platform::View* topLevel : loaded) {
-    if (topLevel != view()) delete topLevel;
-  }
+  // The file's "view" becomes this screen's view; nothing else of it is kept.
+  (void)platform::Bundle::loadNibNamed(signin::loginInterfaceFileName(pad), this);
 
   loginView->setFrame(signin::loginViewFrame(pad));
   // The component's own controls take the application's look: its button shows the bundle's

@@ -41,7 +41,7 @@ OfferListRig::OfferListRig(const std::string& serviceBaseURL, const std::string&
       userDefaults_(scratch_.path() / "UserDefaults.conf"),
       platform_{urlLoading_, reachability_, alerts_,    deviceIdentifier_,         userDefaults_,
                 scheduler_,  dispatch_,     urlOpener_, networkActivityIndicator_, device_},
-      window_(std::make_unique<platform::Window>(device_)),
+      window_(std::make_unique<platform::Window>(device_, scheduler_)),
       list_(std::make_shared<TipsTableClassViewController>(*settings_, platform_, pageCounter_)) {
   urlLoading_.installSharedURLCache(kURLCacheMemoryCapacity, kURLCacheDiskCapacity);
   list_->setUserIDString(json::Value(std::string("1")));

@@ -85,7 +85,7 @@ class OfferListRig {
   platform::QtURLLoadingSystem realURLLoading_;
   CountingURLLoading urlLoading_{realURLLoading_};
   platform::LinuxReachability reachability_;
-  platform::QtAlertPresenter alerts_;
+  platform::QtAlertPresenter alerts_{[this] { return window_.get(); }};
   platform::MachineDeviceIdentifier deviceIdentifier_;
   platform::SettingsUserDefaults userDefaults_;
   platform::QtScheduler scheduler_;

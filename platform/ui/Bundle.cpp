@@ -10,6 +10,7 @@
 #include "Button.h"
 #include "NibLoader.h"
 #include "NibOwner.h"
+#include "TextField.h"
 #include "View.h"
 #include "platform/core/Log.h"
 
@@ -33,14 +34,33 @@ void connectAction(Button* button, std::string action, NibOwner* owner) {
                    });
 }
 
+// The one delegate a file can name is its owner.
+void connectDelegate(TextField* field, const QString& delegate, NibOwner* owner,
+                     const std::string& fileName) {
+  auto* answering = delegate == u"File's Owner" ? dynamic_cast<TextFieldDelegate*>(owner) : nullptr;
+  if (answering == nullptr) {
+    logLine("Interface file \"" + fileName + "\": the text field \"" +
+            field->objectName().toStdString() + "\" names the delegate \"" +
+            delegate.toStdString() +
+            "\", which is not an owner that answers text fields; it has none");
+    return;
+  }
+  field->setDelegate(answering, owner->lifetime());
+}
+
 // Applies what a form cannot set through the views' own properties, then connects the owner:
-// the actions of buttons first, the outlets last, once every view of the file is complete.
-void wire(View* root, NibOwner* owner) {
+// the actions of buttons and the delegates of text fields first, the outlets last, once every
+// view of the file is complete.
+void wire(View* root, NibOwner* owner, const std::string& fileName) {
   std::vector<View*> views;
   collect(root, views);
   for (View* view : views) {
     const QVariant mask = view->property("autoresizingMask");
     if (mask.isValid()) view->setAutoresizingMask(mask.toUInt());
+    if (auto* field = qobject_cast<TextField*>(view)) {
+      const QString delegate = field->property("delegate").toString();
+      if (!delegate.isEmpty()) connectDelegate(field, delegate, owner, fileName);
+    }
     if (owner == nullptr) continue;
     if (auto* button = qobject_cast<Button*>(view)) {
       const QString action = button->property("action").toString();
@@ -56,7 +76,7 @@ void wire(View* root, NibOwner* owner) {
 
 }  // namespace
 
-std::vector<View*> Bundle::loadNibNamed(std::string_view name, NibOwner* owner) {
+TopLevelViews Bundle::loadNibNamed(std::string_view name, NibOwner* owner) {
   const std::string fileName(name);
   const QString path = bundle_paths::interfacePath(name);
   if (path.isEmpty()) {
@@ -81,8 +101,8 @@ std::vector<View*> Bundle::loadNibNamed(std::string_view name, NibOwner* owner) 
     logLine("The interface file \"" + fileName + "\" has no view at its top");
     return {};
   }
-  wire(top, owner);
-  return {top};
+  wire(top, owner, fileName);
+  return TopLevelViews({top});
 }
 
 bool Bundle::hasNibNamed(std::string_view name) {

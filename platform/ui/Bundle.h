@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "TopLevelViews.h"
+
 class QWidget;
 
 namespace pellora::platform {
@@ -21,15 +23,16 @@ class Bundle {
 
   /// Loads the interface file name (".ui" added), makes its views with the platform's view
   /// classes, connects the owner's outlets and actions, and gives the top-level views, which
-  /// the caller then owns. Empty when the bundle has no such file or the file cannot be read;
-  /// a view of a class that is not known is left out, with its subviews (each logged).
-  static std::vector<View*> loadNibNamed(std::string_view name, NibOwner* owner);
+  /// the caller takes or drops (TopLevelViews). Empty when the bundle has no such file or the
+  /// file cannot be read; a view of a class that is not known is left out, with its subviews
+  /// (each logged).
+  static TopLevelViews loadNibNamed(std::string_view name, NibOwner* owner);
   [[nodiscard]] static bool hasNibNamed(std::string_view name);
 
   /// Lets interface files make views of the class name (for classes outside the platform,
   /// such as the sign-in components' views); a later registration of a name replaces the
   /// earlier one. The platform's own classes (View, Label, ImageView, Button,
-  /// ActivityIndicatorView, TableView, TableViewCell) are always known.
+  /// ActivityIndicatorView, TableView, TableViewCell, TextField) are always known.
   static void registerViewClass(std::string name, ViewFactory factory);
 };
 

@@ -17,6 +17,7 @@
 #include "ImageView.h"
 #include "Label.h"
 #include "TableView.h"
+#include "TextField.h"
 #include "View.h"
 #include "platform/core/Log.h"
 
@@ -37,7 +38,8 @@ struct ClassTable {
                   {"Button", make<Button>()},
                   {"ActivityIndicatorView", make<ActivityIndicatorView>()},
                   {"TableView", make<TableView>()},
-                  {"TableViewCell", make<TableViewCell>()}} {}
+                  {"TableViewCell", make<TableViewCell>()},
+                  {"TextField", make<TextField>()}} {}
   std::mutex mutex;
   std::map<std::string, Bundle::ViewFactory, std::less<>> factories;
 };

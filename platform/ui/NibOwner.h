@@ -46,6 +46,11 @@ class NibOwner {
                           return typed != nullptr;
                         }});
   }
+  /// The same for an outlet whose connection runs connect, which answers whether it took the
+  /// view.
+  void outlet(std::string name, std::function<bool(View*)> connect) {
+    outlets_.push_back({std::move(name), std::move(connect)});
+  }
   /// Declares an action that controls of the file may send.
   void action(std::string name, std::function<void(View* sender)> handler) {
     actions_.push_back({std::move(name), std::move(handler)});

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include "InputEvents.h"
+
 namespace pellora::platform {
 
 namespace {
@@ -40,22 +42,6 @@ AxisParts resizeAxis(AxisParts parts, double delta, bool flexLead, bool flexLeng
   return parts;
 }
 
-bool isPointerInput(QEvent::Type type) {
-  switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 View::View(QWidget* parent) : QWidget(parent) {}
@@ -75,14 +61,19 @@ void View::addSubview(View* view) {
   if (view->parentWidget() != this) view->setParent(this);
   view->raise();
   view->show();
+  didAddSubview(view);
 }
 
 void View::removeFromSuperview() {
   if (parentWidget() == nullptr) return;
   hide();
   setParent(nullptr);
-  // Destroyed later rather than now, so a caller up the stack may still touch it; a view that
-  // has been given a new superview or an owner in the meantime is kept.
+  destroyLaterUnlessHeld();
+}
+
+void View::destroyLaterUnlessHeld() {
+  // Later rather than now, so a caller up the stack may still touch the view; one that has been
+  // given a superview or an owner in the meantime is kept.
   QMetaObject::invokeMethod(
       this,
       [this] {

@@ -72,12 +72,20 @@ class View : public QWidget {
   [[nodiscard]] unsigned autoresizingMask() const { return autoresizingMask_; }
 
  protected:
+  /// Called at the end of addSubview, once subview is shown above the others.
+  virtual void didAddSubview(View* subview) { (void)subview; }
+
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  friend class TopLevelViews;
   friend class ViewController;
+
+  /// Destroys this view once control returns to the event loop, unless by then it has a
+  /// superview or is a view controller's view.
+  void destroyLaterUnlessHeld();
 
   // False when this view or one above it in its window has user interaction off.
   [[nodiscard]] bool receivesPointerInput() const;

@@ -11,7 +11,8 @@
 
 namespace pellora::platform {
 
-Window::Window(const DeviceProfile& profile) : View(nullptr) {
+Window::Window(const DeviceProfile& profile, Scheduler& scheduler)
+    : View(nullptr), scheduler_(scheduler) {
   setWindowTitle(QStringLiteral("Pellora"));
   const int width = static_cast<int>(std::lround(profile.screenSize.width));
   const int height = static_cast<int>(std::lround(profile.screenSize.height));
@@ -61,6 +62,7 @@ bool Window::isKeyWindow() const { return key_ && isVisible(); }
 void Window::setNetworkActivityIndicatorVisible(bool visible) {
   if (visible) {
     networkSpinner_->raise();
+    raiseOverlays();
     networkSpinner_->startAnimating();
   } else {
     networkSpinner_->stopAnimating();
@@ -72,6 +74,28 @@ bool Window::isNetworkActivityIndicatorVisible() const { return networkSpinner_-
 Rect Window::contentFrame() const {
   return {{0, kStatusBarHeight},
           {static_cast<double>(width()), static_cast<double>(height() - kStatusBarHeight)}};
+}
+
+void Window::addOverlay(QWidget* overlay) {
+  if (overlay == nullptr || overlay == this) return;
+  if (overlay->parentWidget() != this) overlay->setParent(this);
+  overlay->setGeometry(rect());
+  std::erase(overlays_, overlay);
+  overlays_.emplace_back(overlay);
+  overlay->raise();
+  overlay->show();
+}
+
+void Window::didAddSubview(View* subview) {
+  (void)subview;
+  raiseOverlays();
+}
+
+void Window::raiseOverlays() {
+  std::erase_if(overlays_, [this](const QPointer<QWidget>& overlay) {
+    return overlay.isNull() || overlay->parentWidget() != this;
+  });
+  for (const QPointer<QWidget>& overlay : overlays_) overlay->raise();
 }
 
 void Window::layOutRootView() {

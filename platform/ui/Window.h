@@ -1,9 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <vector>
+
+#include <QPointer>
 
 #include "View.h"
 #include "platform/core/DeviceProfile.h"
+#include "platform/core/Scheduler.h"
 
 namespace pellora::platform {
 
@@ -21,8 +25,12 @@ class Window : public View {
   /// The height of the status bar, in points.
   static constexpr int kStatusBarHeight = 20;
 
-  explicit Window(const DeviceProfile& profile);
+  /// scheduler: the main thread's time, on which what the window shows is animated; it must
+  /// outlive every animation that runs in the window.
+  Window(const DeviceProfile& profile, Scheduler& scheduler);
   ~Window() override;
+
+  [[nodiscard]] Scheduler& scheduler() const { return scheduler_; }
 
   /// Loads the controller's view (if not yet loaded) and shows it filling the window below the
   /// status bar, in place of the one before, which leaves the window but stays its
@@ -43,14 +51,24 @@ class Window : public View {
   /// Where the root view lies: the window below the status bar, in window coordinates.
   [[nodiscard]] Rect contentFrame() const;
 
+  /// Lays overlay (an alert) over the whole window, status bar included, and keeps it above
+  /// every view of the window, also above views added later; a later overlay lies above the
+  /// earlier ones. The window owns it and destroys it with itself.
+  void addOverlay(QWidget* overlay);
+
  protected:
+  void didAddSubview(View* subview) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
   void layOutRootView();
+  void raiseOverlays();
 
+  Scheduler& scheduler_;
   std::shared_ptr<ViewController> rootViewController_;
   ActivityIndicatorView* networkSpinner_ = nullptr;
+  // Bottom first; an overlay destroyed by its owner reads as null.
+  std::vector<QPointer<QWidget>> overlays_;
   bool key_ = false;
 };
 

@@ -127,7 +127,7 @@ class OfferListRig {
  public:
   explicit OfferListRig(const char* deviceName)
       : device(*platform::DeviceProfile::named(deviceName)),
-        window(std::make_unique<platform::Window>(device)) {
+        window(std::make_unique<platform::Window>(device, scheduler)) {
     settings.probeHost = "127.0.0.1";
     reachability.setStatus(settings.probeHost, platform::NetworkStatus::ReachableViaWiFi);
     list = makeList();

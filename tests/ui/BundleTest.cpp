@@ -57,7 +57,7 @@ class BundleTest : public ::testing::Test {
 
   /// Loads a file that must give exactly one top-level view, owned by the test.
   std::unique_ptr<View> loadOne(std::string_view name, NibOwner* owner) {
-    std::vector<View*> views = Bundle::loadNibNamed(name, owner);
+    std::vector<View*> views = Bundle::loadNibNamed(name, owner).take();
     EXPECT_EQ(views.size(), 1u);
     return std::unique_ptr<View>(views.empty() ? nullptr : views.front());
   }
@@ -146,7 +146,7 @@ TEST_F(BundleTest, UnknownBrokenAndPathLikeNamesGiveNothingAndALogLine) {
     SCOPED_TRACE(name);
     FixtureOwner owner;
     ::testing::internal::CaptureStderr();
-    const std::vector<View*> views = Bundle::loadNibNamed(name, &owner);
+    const TopLevelViews views = Bundle::loadNibNamed(name, &owner);
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(views.empty());
     EXPECT_EQ(owner.title, nullptr);

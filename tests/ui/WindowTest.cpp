@@ -7,6 +7,7 @@
 
 #include "UiTestSupport.h"
 #include "platform/core/DeviceProfile.h"
+#include "platform/core/ManualScheduler.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -34,7 +35,8 @@ TEST(WindowTest, SizesToTheScreenAndShowsTheRootViewBelowTheStatusBar) {
   };
   for (const auto& [device, size] : rows) {
     SCOPED_TRACE(device.name);
-    Window window(device);
+    ManualScheduler scheduler;
+    Window window(device, scheduler);
     const auto screen = std::make_shared<Screen>();
     window.setRootViewController(screen);
     window.setBackgroundColor(Color::whiteColor());
@@ -59,7 +61,8 @@ TEST(WindowTest, SizesToTheScreenAndShowsTheRootViewBelowTheStatusBar) {
 }
 
 TEST(WindowTest, ViewsAddedToTheWindowLieAboveTheRootView) {
-  Window window(profile("iphone", {320, 480}));
+  ManualScheduler scheduler;
+  Window window(profile("iphone", {320, 480}), scheduler);
   const auto screen = std::make_shared<Screen>();
   window.setRootViewController(screen);
   auto* overlay = new View();
@@ -68,7 +71,8 @@ TEST(WindowTest, ViewsAddedToTheWindowLieAboveTheRootView) {
 }
 
 TEST(WindowTest, ANewRootLeavesTheOldViewToItsController) {
-  Window window(profile("iphone", {320, 480}));
+  ManualScheduler scheduler;
+  Window window(profile("iphone", {320, 480}), scheduler);
   const auto first = std::make_shared<Screen>();
   const auto second = std::make_shared<Screen>();
   window.setRootViewController(first);
@@ -81,7 +85,8 @@ TEST(WindowTest, ANewRootLeavesTheOldViewToItsController) {
 }
 
 TEST(WindowTest, TheStatusBarSpinnerFollowsTheNetworkActivityFlag) {
-  Window window(profile("iphone", {320, 480}));
+  ManualScheduler scheduler;
+  Window window(profile("iphone", {320, 480}), scheduler);
   EXPECT_FALSE(window.isNetworkActivityIndicatorVisible());
   window.setNetworkActivityIndicatorVisible(true);
   EXPECT_TRUE(window.isNetworkActivityIndicatorVisible());
