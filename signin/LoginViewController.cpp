@@ -14,6 +14,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "service/InternetCheck.h"
 #include "service/ReplyDecoding.h"
@@ -96,6 +97,11 @@ void LoginViewController::viewDidLoad() {
 
   loginView->setDelegate(self());
   view()->addSubview(loginView);
+}
+
+bool LoginViewController::textFieldShouldReturn(platform::TextField& textField) {
+  textField.resignFirstResponder();
+  return true;
 }
 
 void LoginViewController::TermsAction(platform::View* sender) {

@@ -19,6 +19,7 @@
 #include "platform/signin/GoogleSignIn.h"
 #include "platform/signin/GoogleSignInButton.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/TextFieldDelegate.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WeakView.h"
 #include "service/ScreenConnection.h"
@@ -46,7 +47,8 @@ struct SignInEnvironment {
 class LoginViewController final : public platform::ViewController,
                                   public platform::FacebookLoginViewDelegate,
                                   public platform::GoogleSignInDelegate,
-                                  public platform::URLConnectionDelegate {
+                                  public platform::URLConnectionDelegate,
+                                  public platform::TextFieldDelegate {
  public:
   /// The permissions the screen's login view asks for.
   static const std::vector<std::string>& readPermissions();
@@ -56,6 +58,8 @@ class LoginViewController final : public platform::ViewController,
   ~LoginViewController() override;
 
   void viewDidLoad() override;
+  /// The return key of a text field whose delegate the screen is: its keyboard closes.
+  bool textFieldShouldReturn(platform::TextField& textField) override;
   /// The terms page in the browser, or an alert when it cannot be opened.
   void TermsAction(platform::View* sender);
   /// Releases nothing.

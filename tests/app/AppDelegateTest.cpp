@@ -105,6 +105,12 @@ void expectLaunched(FakeStartup& startup, bool answered) {
 
   EXPECT_TRUE(app.facebook.viewClassesPrepared());
   EXPECT_EQ(app.google.clientID(), app.settings.googleStartupClientID);
+  if (signIn) {
+    // The components' views that the interface file names were made, although start-up
+    // prepares the Facebook classes only after the first screen has loaded.
+    EXPECT_NE(app.delegate.LoginViewController()->profilePic(), nullptr);
+    EXPECT_NE(app.delegate.LoginViewController()->signInButton(), nullptr);
+  }
 }
 
 TEST(AppDelegateStartupTest, ChoosesTheFirstScreenFromTheDeviceCheckReply) {
