@@ -15,22 +15,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include "RunEventsUntil.h"
 #include "platform/core/URLConnectionDelegate.h"
-
-/// Runs the calling thread's events until done() holds; false when it still does not after a
-/// generous guard time (the test then fails instead of hanging).
-inline bool runEventsUntil(const std::function<bool()>& done) {
-  if (done()) return true;
-  QEventLoop loop;
-  QDeadlineTimer guard(std::chrono::seconds(30));
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done() || guard.hasExpired()) loop.quit();
-  });
-  poll.start(5);
-  loop.exec();
-  return done();
-}
 
 /// What a connection's delegate was told; outlives the delegate. Runs of data pieces show as one
 /// "data" event, since how a body is cut into pieces is the network's.

@@ -42,7 +42,8 @@ class SignInRig {
   static constexpr const char* kProbeHost = "probe.invalid";
 
   explicit SignInRig(const char* deviceName = "iphone")
-      : fake(deviceName, kProbeHost), window(std::make_unique<platform::Window>(fake.device, fake.scheduler)) {
+      : fake(deviceName, kProbeHost),
+        window(std::make_unique<platform::Window>(fake.device, fake.scheduler)) {
     settings.probeHost = kProbeHost;
     settings.googleSignInClientID = "client-for-sign-in.test";
     settings.facebookGraphHost = "graph.test";

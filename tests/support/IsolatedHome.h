@@ -13,7 +13,8 @@ namespace pellora::testing {
 
 /// HOME, the XDG directories and a private runtime directory under
 /// "<executable's directory>/home-<executable's name>"; the session bus is forgotten, so that
-/// nothing reaches the user's session (a test that needs a bus starts its own).
+/// nothing reaches the user's session, unless the suite runs inside a keyring session of its own
+/// (support/keyring-session), whose bus it keeps.
 inline void isolateHome() {
   std::error_code error;
   const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -30,7 +31,7 @@ inline void isolateHome() {
   set("XDG_DATA_HOME", home / "data");
   set("XDG_RUNTIME_DIR", home / "runtime");
   std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all, error);
-  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  if (std::getenv("PELLORA_TEST_KEYRING_SESSION") == nullptr) unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 }  // namespace pellora::testing

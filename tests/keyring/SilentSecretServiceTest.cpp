@@ -1,0 +1,150 @@
+// The keyring against a secret service that never answers: the test owns org.freedesktop.secrets
+// on a private bus (keyring-session no-secret-service) and holds every call it gets.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QList>
+#include <QString>
+
+#include "KeyringSession.h"
+#include "KeyringTestSupport.h"
+#include "fakes/LogCapture.h"
+#include "platform/core/ManualScheduler.h"
+#include "platform/keyring/SecretServiceKeyring.h"
+
+namespace pellora::platform {
+namespace {
+
+using Status = Keyring::Status;
+
+/// Owns the secret service's name and answers nothing until released; from then on it answers
+/// every call, those it held included, with an error.
+class SilentSecretService : public QDBusVirtualObject {
+ public:
+  SilentSecretService()
+      : connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+                                                  QStringLiteral("silent-secret-service"))) {
+    registered_ =
+        connection_.registerVirtualObject(QStringLiteral("/"), this, QDBusConnection::SubPath) &&
+        connection_.registerService(QStringLiteral("org.freedesktop.secrets"));
+  }
+  ~SilentSecretService() override {
+    connection_.unregisterService(QStringLiteral("org.freedesktop.secrets"));
+    connection_.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
+    QDBusConnection::disconnectFromBus(QStringLiteral("silent-secret-service"));
+  }
+  SilentSecretService(const SilentSecretService&) = delete;
+  SilentSecretService& operator=(const SilentSecretService&) = delete;
+
+  [[nodiscard]] bool registered() const { return registered_; }
+  [[nodiscard]] int callsReceived() const {
+    const std::scoped_lock lock(mutex_);
+    return received_;
+  }
+  void release() {
+    QList<QDBusMessage> held;
+    {
+      const std::scoped_lock lock(mutex_);
+      released_ = true;
+      held.swap(held_);
+    }
+    for (const QDBusMessage& call : held) refuse(call);
+  }
+
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
+    {
+      const std::scoped_lock lock(mutex_);
+      ++received_;
+      if (!released_) {
+        message.setDelayedReply(true);
+        held_.append(message);
+        return true;
+      }
+    }
+    refuse(message);
+    return true;
+  }
+
+ private:
+  void refuse(const QDBusMessage& call) {
+    connection_.send(call.createErrorReply(QDBusError::Failed, QStringLiteral("released")));
+  }
+
+  QDBusConnection connection_;
+  bool registered_ = false;
+  mutable std::mutex mutex_;
+  int received_ = 0;
+  bool released_ = false;
+  QList<QDBusMessage> held_;
+};
+
+class SilentSecretServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testing::inKeyringSession("no-secret-service"))
+        << "run through ctest: this suite needs tests/support/keyring-session no-secret-service";
+    service_ = std::make_unique<SilentSecretService>();
+    ASSERT_TRUE(service_->registered());
+  }
+
+  static constexpr double kLimitSeconds = 2.0;
+  ManualScheduler scheduler_;
+  std::unique_ptr<SilentSecretService> service_;
+};
+
+TEST_F(SilentSecretServiceTest, AnUnansweredCallIsUnavailableAtTheTimeLimitAndOnlyOnce) {
+  SecretServiceKeyring keyring(scheduler_, std::chrono::milliseconds(2000));
+  fakes::LogCapture log;
+  const auto read = testing::read(keyring, "token");
+  ASSERT_TRUE(runEventsUntil([this] { return service_->callsReceived() > 0; }));
+
+  scheduler_.advance(kLimitSeconds - 0.001);
+  EXPECT_EQ(read->count(), 0U);
+  scheduler_.advance(0.001);
+  ASSERT_EQ(read->reads.size(), 1U);
+  EXPECT_EQ(read->reads[0].status, Status::Unavailable);
+
+  // The service answers at last, and QtKeychain ends the job late; it runs one job at a time, so
+  // the next call's answer (the service's error, the clock standing still) comes after that end.
+  service_->release();
+  const auto next = testing::read(keyring, "token");
+  ASSERT_TRUE(testing::waitFor(next));
+  EXPECT_EQ(next->reads.size(), 1U);
+  EXPECT_EQ(read->count(), 1U);
+
+  ASSERT_EQ(log.texts().size(), 2U);
+  EXPECT_EQ(log.texts()[0], "Keyring: no answer within 2000 ms; sign-ins are not remembered");
+  EXPECT_TRUE(log.texts()[1].starts_with("Keyring: not available (")) << log.texts()[1];
+}
+
+TEST_F(SilentSecretServiceTest, ADestroyedKeyringAnswersNothingMoreNorCrashesLater) {
+  auto keyring = std::make_unique<SecretServiceKeyring>(scheduler_);
+  const auto read = testing::read(*keyring, "token");
+  const auto written = testing::write(*keyring, "token", "secret");
+  const auto removed = testing::remove(*keyring, "token");
+  ASSERT_TRUE(runEventsUntil([this] { return service_->callsReceived() > 0; }));
+  keyring.reset();
+  EXPECT_EQ(read.use_count(), 1);
+  EXPECT_EQ(written.use_count(), 1);
+  EXPECT_EQ(removed.use_count(), 1);
+
+  // Its time limits pass and its jobs end late: nothing reaches the keyring that is gone.
+  scheduler_.advance(60.0);
+  service_->release();
+  SecretServiceKeyring later(scheduler_);
+  const auto next = testing::read(later, "token");
+  ASSERT_TRUE(testing::waitFor(next));
+  EXPECT_EQ(read->count() + written->count() + removed->count(), 0U);
+}
+
+}  // namespace
+}  // namespace pellora::platform
