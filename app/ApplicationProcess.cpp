@@ -5,9 +5,9 @@
 #include "offers/OfferListLayout.h"
 #include "platform/core/Platform.h"
 #include "platform/net/QtURLLoadingSystem.h"
+#include "platform/keyring/SecretServiceKeyring.h"
 #include "platform/net/SharedURLCache.h"
 #include "platform/signin/SystemBrowser.h"
-#include "platform/signin/UnavailableKeyring.h"
 #include "platform/system/LinuxReachability.h"
 #include "platform/system/MachineDeviceIdentifier.h"
 #include "platform/system/NetworkActivityIndicatorFlag.h"
@@ -70,8 +70,8 @@ struct ApplicationProcess::Services {
   platform::ThreadDispatch dispatch;
   platform::DesktopURLOpener urlOpener;
   platform::NetworkActivityIndicatorFlag networkActivityIndicator;
-  // Until the system keyring is wired in: Facebook sign-ins work and are not remembered.
-  platform::UnavailableKeyring keyring;
+  // After the scheduler: its calls are bounded in time on it.
+  platform::SecretServiceKeyring keyring{scheduler};
   platform::SystemBrowser browser;
   platform::Platform platform{
       urlLoading, reachability, alerts,    deviceIdentifier,         userDefaults,
