@@ -34,11 +34,14 @@ void FacebookProfilePictureView::paintEvent(QPaintEvent* event) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   const QRectF bounds = rect();
+  QPainterPath rounded;
+  rounded.addRoundedRect(bounds, bounds.width() * 0.12, bounds.height() * 0.12);
+  painter.setClipPath(rounded);
   if (!picture_.isNull()) {
     painter.drawImage(bounds, picture_.qimage());
     return;
   }
-  // The placeholder: a grey silhouette, head and shoulders, on a lighter square.
+  // The placeholder: a grey silhouette, head and shoulders, on a lighter rounded square.
   painter.fillRect(bounds, QColor(216, 222, 230));
   const double w = bounds.width();
   const double h = bounds.height();
