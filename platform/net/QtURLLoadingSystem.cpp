@@ -31,6 +31,7 @@
 #include "platform/json/UTF8.h"
 #include "platform/net/DelegateChannel.h"
 #include "platform/net/FetchCoalescer.h"
+#include "platform/net/OpenChannels.h"
 
 namespace pellora::platform {
 
@@ -440,6 +441,9 @@ struct QtURLLoadingSystem::Impl {
   std::atomic<std::uint64_t> nextIdentifier{1};
   FetchCoalescer fetches;
   std::shared_ptr<LoadCanceller> canceller;
+  std::shared_ptr<OpenChannels> openChannels = std::make_shared<OpenChannels>();
+  /// Held through a shutdown, so that one that comes meanwhile waits until it is done.
+  std::mutex shutdownMutex;
 };
 
 bool QtURLLoadingSystem::Impl::post(std::function<void()>& task) {
@@ -683,7 +687,7 @@ std::shared_ptr<URLConnection> QtURLLoadingSystem::connectionWithRequest(
   auto connection = std::make_shared<QtURLConnection>(impl_->nextIdentifier++, impl_->canceller);
   order->connection = connection->identifier();
   if (delegate) order->mayBeCached = delegate->connectionWillCacheResponse(*connection);
-  auto channel = DelegateChannel::create(connection, std::move(delegate));
+  auto channel = DelegateChannel::create(connection, std::move(delegate), impl_->openChannels);
   connection->attach(channel);
   std::function<void()> task = [impl = impl_.get(), order = std::move(*order),
                                 sink = std::make_shared<ConnectionSink>(channel)]() mutable {
@@ -753,17 +757,26 @@ void QtURLLoadingSystem::removeAllCachedResponses() {
 
 void QtURLLoadingSystem::shutdown() {
   Impl& impl = *impl_;
-  if (impl.canceller) impl.canceller->disable();
   {
-    const std::scoped_lock lock(impl.mutex);
-    if (!impl.running) return;
-    impl.running = false;
+    const std::scoped_lock stopping(impl.shutdownMutex);
+    if (impl.canceller) impl.canceller->disable();
+    bool wasRunning = false;
+    {
+      const std::scoped_lock lock(impl.mutex);
+      wasRunning = impl.running;
+      impl.running = false;
+    }
+    if (wasRunning) {
+      QMetaObject::invokeMethod(
+          impl.context, [&impl] { impl.stopOnNetworkThread(); }, Qt::BlockingQueuedConnection);
+      impl.thread.quit();
+      impl.thread.wait();
+      impl.context = nullptr;  // deleted as the thread finished
+    }
   }
-  QMetaObject::invokeMethod(
-      impl.context, [&impl] { impl.stopOnNetworkThread(); }, Qt::BlockingQueuedConnection);
-  impl.thread.quit();
-  impl.thread.wait();
-  impl.context = nullptr;  // deleted as the thread finished
+  // The connections of this thread hear of their end now: its event loop may no longer run
+  // (the application shuts down after its loop has ended), and their delegates are let go here.
+  for (const auto& channel : impl.openChannels->takeThoseOfThisThread()) channel->drain();
 }
 
 }  // namespace pellora::platform

@@ -61,6 +61,10 @@ class QtURLLoadingSystem final : public URLLoadingSystem {
 
   /// Aborts every load in flight (a blocked caller gets nothing at once, a connection's delegate
   /// gets a failure) and stops the network thread. From then on every load gives nothing.
+  /// Callable from any thread, also from several (a later call waits for the first to be done).
+  /// The connections made on the calling thread get their failure before it returns, and their
+  /// delegates are let go, since that thread's event loop may no longer run; those of another
+  /// thread get theirs through its event loop.
   void shutdown();
 
  private:
