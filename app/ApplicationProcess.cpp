@@ -60,6 +60,10 @@ ApplicationProcess::ApplicationProcess(const service::Settings& settings,
     services->urlLoading.shutdown();
     services->dispatch.shutdown();
   });
+  // A signal may come while start-up blocks the main thread in the device check: ending the
+  // loads lets it go on to the event loop, which the signal then ends.
+  application.onTerminationSignal(
+      [services = services_.get()] { services->urlLoading.shutdown(); });
 }
 
 ApplicationProcess::~ApplicationProcess() = default;
