@@ -9,6 +9,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "UTF8Sequence.h"
+
 namespace pellora::platform {
 
 namespace {
@@ -24,36 +26,6 @@ bool endsAuthority(char c) {
   if (byte <= 0x20 || byte >= 0x7F) return true;
   static constexpr std::string_view kEnds = "/?#\\\"<>`{}|^";
   return kEnds.find(c) != std::string_view::npos;
-}
-
-/// The length of the well-formed UTF-8 sequence at the start of text (no overlong forms, no
-/// surrogates, nothing above U+10FFFF), or 0 when it does not start with one.
-std::size_t sequenceLength(std::string_view text) {
-  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  if (byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
 }
 
 void appendHex(std::string& out, std::string_view prefix, unsigned char byte) {
@@ -101,7 +73,7 @@ std::string logSafeText(std::string_view text) {
   while (!rest.empty()) {
     unit.clear();
     const auto lead = static_cast<unsigned char>(rest.front());
-    std::size_t length = sequenceLength(rest);
+    std::size_t length = utf8SequenceLength(rest);
     if (lead == '\n') {
       unit = "\\n";
     } else if (lead == '\r') {

@@ -11,7 +11,6 @@
 
 #include <QTemporaryDir>
 
-#include "DrippingHTTPServer.h"
 #include "LoopbackHTTPServer.h"
 #include "NetTestSupport.h"
 #include "fakes/LogCapture.h"
@@ -129,7 +128,11 @@ TEST_F(LoadBoundsTest, EachKindOfLoadHasALimitThatFitsWhatItCarries) {
 TEST_F(LoadBoundsTest, ABlockingLoadFailsAtItsDeadlineWhileBytesKeepComing) {
   // A byte every 20 ms keeps the transfer time-out from ever firing; the server gives up after
   // 20 s, so without a deadline the loads would end with a body then.
-  DrippingHTTPServer dripping("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n", 20ms, 20s);
+  LoopbackHTTPServer dripping(
+      [](const WireRequest&) -> std::optional<std::string> {
+        return "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
+      },
+      LoopbackHTTPServer::Drip{20ms, 20s});
   auto system = makeSystem(300ms);
   const std::string url = dripping.url("/index.php/Api/UserInfo/");
   const std::string reason = "URL loading: no whole reply from " + url + " within 0.3 s";
