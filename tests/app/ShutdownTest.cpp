@@ -82,12 +82,13 @@ TEST(ShutdownTest, ClosingTheWindowWhileThePageLoadsEndsTheRun) {
   settings.probeHost = "127.0.0.1";
 
   platform::Application application;
+  std::thread closer;
   const int code = application.run(1, arguments, [&](platform::Application& running) {
     service.emplace(kOfferPage);
     settings.serviceBaseURL = service->baseURL();
     settings.siteBaseURL = service->baseURL();
     // Once the page is asked for (and held), the user closes the window.
-    std::thread([&service] {
+    closer = std::thread([&service] {
       if (service->waitFor(kOfferPage)) {
         QMetaObject::invokeMethod(
             qApp,
@@ -96,9 +97,15 @@ TEST(ShutdownTest, ClosingTheWindowWhileThePageLoadsEndsTheRun) {
             },
             Qt::QueuedConnection);
       }
-    }).detach();
-    return std::make_unique<ApplicationProcess>(settings, *platform::DeviceProfile::named("iphone"),
-                                                running);
+    });
+    auto process = std::make_unique<ApplicationProcess>(
+        settings, *platform::DeviceProfile::named("iphone"), running);
+    // The service goes while Qt is still up, once the application's loads have stopped.
+    running.onShutdown([&] {
+      closer.join();
+      service.reset();
+    });
+    return process;
   });
 
   // Before, the run never got here: Qt's cleanup of its queued events let the last reference
