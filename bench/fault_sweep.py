@@ -498,6 +498,24 @@ def case_drip(args):
     server.close()
 
 
+def launch_with_device_check(args, answer):
+    """One launch whose device check answer(conn) answers (every other request gets an empty
+    page), until start-up has read the reply; gives the server and the log."""
+    def handler(request, conn):
+        if request["path"] == DEVICE_CHECK:
+            answer(conn)
+        else:
+            conn.sendall(page_reply([]))
+        return False
+    server = Server(handler)
+    app = App(args, service_args(server))
+    wait_until(lambda: b"jsonDic" in app.output(), 10)
+    time.sleep(0.3)
+    app.kill()
+    server.close()
+    return server, app.output()
+
+
 # --- 4. one send per request ------------------------------------------------------------------
 
 def case_resend(args):
@@ -506,19 +524,8 @@ def case_resend(args):
                              ("garbage status line", lambda c: c.sendall(b"GARBAGE\r\n\r\n")),
                              ("connection reset", lambda c: c.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
                                                                          struct.pack("ii", 1, 0)))):
-        def handler(request, conn, misbehave=misbehave):
-            if request["path"] == DEVICE_CHECK:
-                misbehave(conn)
-            else:
-                conn.sendall(page_reply([]))
-            return False
-        server = Server(handler)
-        app = App(args, service_args(server))
-        wait_until(lambda: b"jsonDic" in app.output(), 10)
-        time.sleep(0.3)
-        app.kill()
+        server, _ = launch_with_device_check(args, misbehave)
         print("   %-36s %d sends" % (label, server.count(DEVICE_CHECK)))
-        server.close()
 
 
 # --- 5. redirects -----------------------------------------------------------------------------
@@ -528,24 +535,13 @@ def case_redirect(args):
     for status in (301, 302, 307, 308):
         other = Server(lambda request, conn: (conn.sendall(known_device_reply()), False)[1])
 
-        def handler(request, conn, status=status):
-            if request["path"] == DEVICE_CHECK:
-                conn.sendall(reply(status, b"", ["Location: " + other.url(DEVICE_CHECK)]))
-            else:
-                conn.sendall(page_reply([]))
-            return False
-        server = Server(handler)
-        app = App(args, service_args(server))
-        wait_until(lambda: b"jsonDic" in app.output(), 10)
-        time.sleep(0.3)
-        app.kill()
+        _, log = launch_with_device_check(args, lambda conn, status=status: conn.sendall(
+            reply(status, b"", ["Location: " + other.url(DEVICE_CHECK)])))
         got = other.requests
-        log = app.output()
         screen = "offer list" if b"appdeldataArray" in log else "sign-in screen"
         print("   %d: other host got %d request(s)%s; first screen: %s" % (
             status, len(got), "" if not got else " (%s, device id sent: %s)" % (
                 got[0]["method"], "yes" if b"user_device_id" in got[0]["body"] else "no"), screen))
-        server.close()
         other.close()
 
 
@@ -555,24 +551,12 @@ def case_loglines(args):
     print("== 6. a device-check reply with CR, LF, NUL and an escape code")
     forged = b'{"user_details":{"user_device_id":"x\r\n2026-01-01 00:00:00.000 Pellora[1:1] forged\x00\x1b[2J\x1b]0;owned\x07"}}'
 
-    def handler(request, conn):
-        if request["path"] == DEVICE_CHECK:
-            conn.sendall(reply(200, forged))
-        else:
-            conn.sendall(page_reply([]))
-        return False
-    server = Server(handler)
-    app = App(args, service_args(server))
-    wait_until(lambda: b"jsonDic" in app.output(), 10)
-    time.sleep(0.2)
-    app.kill()
-    log = app.output()
+    _, log = launch_with_device_check(args, lambda conn: conn.sendall(reply(200, forged)))
     lines = log.split(b"\n")
     foreign = sum(1 for line in lines if line and not LOG_PREFIX.match(line))
     forged_lines = sum(1 for line in lines if line.endswith(b"] forged") or b"] forged\x00" in line)
     print("   lines without the log prefix: %d; forged lines that look real: %d; ESC bytes: %d; NUL bytes: %d; CR bytes: %d"
           % (foreign, forged_lines, log.count(b"\x1b"), log.count(b"\x00"), log.count(b"\r")))
-    server.close()
 
 
 # --- 7. secrets -------------------------------------------------------------------------------
