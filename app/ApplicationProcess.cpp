@@ -4,8 +4,8 @@
 
 #include "offers/OfferListLayout.h"
 #include "platform/core/Platform.h"
-#include "platform/net/QtURLLoadingSystem.h"
 #include "platform/keyring/SecretServiceKeyring.h"
+#include "platform/net/QtURLLoadingSystem.h"
 #include "platform/net/SharedURLCache.h"
 #include "platform/signin/SystemBrowser.h"
 #include "platform/system/LinuxReachability.h"
@@ -101,6 +101,10 @@ ApplicationProcess::ApplicationProcess(const service::Settings& settings,
     services->urlLoading.shutdown();
     services->dispatch.shutdown();
   });
+  // A signal may come while start-up blocks the main thread in the device check: ending the
+  // loads lets it go on to the event loop, which the signal then ends.
+  application.onTerminationSignal(
+      [services = services_.get()] { services->urlLoading.shutdown(); });
 }
 
 ApplicationProcess::~ApplicationProcess() {

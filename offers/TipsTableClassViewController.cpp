@@ -23,6 +23,9 @@ namespace {
 
 constexpr const char* kReuseIdentifier = "cell";
 constexpr double kIndicatorLifetime = 10.0;
+// The cell shows its icon at most about 100 points wide: a side of 512 pixels stays sharp at
+// every device pixel ratio and holds 1 MiB per icon, whatever size the service's picture has.
+constexpr int kIconMaximumSide = 512;
 
 enum CellTag { kIconTag = 1, kNameTag = 2, kCreditsTag = 3, kCoinTag = 4 };
 
@@ -231,7 +234,7 @@ void TipsTableClassViewController::startIconDownload(int row, platform::TableVie
     std::optional<platform::Image> icon;
     if (const auto url = offers::iconURLForFetch(entry)) {
       if (const auto bytes = owner->platform_.urlLoading.contentsOfURL(*url)) {
-        icon = platform::Image::withData(*bytes);
+        icon = platform::Image::withData(*bytes, kIconMaximumSide);
       }
     }
     auto& mainQueue = owner->platform_.dispatch.mainQueue();

@@ -1,16 +1,21 @@
 #include "Settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <utility>
 #include <vector>
 
 #include "platform/core/DeviceProfile.h"
 #include "platform/core/HostName.h"
+#include "platform/core/Log.h"
 #include "platform/core/URL.h"
 
 namespace pellora::service {
@@ -162,6 +167,28 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
+/// An address as an error shows it: quoted, with any user information (a name or a password,
+/// before an '@') left out. Addresses are echoed because the mistake is usually in the part that
+/// is shown; values of the other forms never are, since they may be secrets.
+std::string shownAddress(std::string_view text) {
+  std::string shown = platform::withoutURLUserInfo(text);
+  if (shown.find("://") == std::string::npos) {
+    if (const std::size_t at = shown.rfind('@'); at != std::string::npos)
+      shown.replace(0, at, "...");
+  }
+  return quoted(shown);
+}
+
+/// Whether text has the form of a settings key (lower-case letters, digits and '-'), so that
+/// naming it cannot show anything else that a malformed line held.
+bool looksLikeKey(std::string_view text) {
+  constexpr std::size_t kLongestShownKey = 64;
+  if (text.empty() || text.size() > kLongestShownKey) return false;
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+  });
+}
+
 CheckedValue checkURL(std::string_view text, bool pathAllowed) {
   std::string_view authority;
   if (startsWithIgnoringCase(text, "http://")) {
@@ -169,7 +196,7 @@ CheckedValue checkURL(std::string_view text, bool pathAllowed) {
   } else if (startsWithIgnoringCase(text, "https://")) {
     authority = text.substr(8);
   } else {
-    return rejected(quoted(text) + " is not an absolute http or https URL");
+    return rejected(shownAddress(text) + " is not an absolute http or https URL");
   }
   std::string value(text);
   if (text.ends_with('/')) {
@@ -185,18 +212,18 @@ CheckedValue checkURL(std::string_view text, bool pathAllowed) {
     }
     if (path.find_first_of("?#") != std::string_view::npos || path.find("//") != path.npos ||
         (!path.empty() && !platform::URL::withString(path))) {
-      return rejected(quoted(text) + " may hold a scheme, host, port and path only");
+      return rejected(shownAddress(text) + " may hold a scheme, host, port and path only");
     }
   }
   if (authority.find_first_of("/?#") != std::string_view::npos) {
-    return rejected(quoted(text) +
+    return rejected(shownAddress(text) +
                     " may hold only a scheme and host (and port): no path, query or fragment");
   }
   if (authority.find('@') != std::string_view::npos) {
-    return rejected(quoted(text) + " may not hold a user name or password");
+    return rejected(shownAddress(text) + " may not hold a user name or password");
   }
   if (!isHostWithOptionalPort(authority)) {
-    return rejected(quoted(text) + " has no valid host and port");
+    return rejected(shownAddress(text) + " has no valid host and port");
   }
   return {std::move(value), {}};
 }
@@ -209,12 +236,12 @@ CheckedValue checkValue(Form form, std::string_view text) {
       return checkURL(text, true);
     case Form::BareHost:
       if (!platform::isHostName(text)) {
-        return rejected(quoted(text) + " is not a bare host name (no scheme, port or path)");
+        return rejected(shownAddress(text) + " is not a bare host name (no scheme, port or path)");
       }
       break;
     case Form::HostWithPort:
       if (!isHostWithOptionalPort(text)) {
-        return rejected(quoted(text) +
+        return rejected(shownAddress(text) +
                         " is not a host name with an optional port (no scheme or path)");
       }
       break;
@@ -339,16 +366,11 @@ std::optional<std::string> applySettingsFile(std::string_view text, const std::s
     const std::size_t equals = line.find('=');
     const std::string_view key =
         equals == std::string_view::npos ? std::string_view() : trimmed(line.substr(0, equals));
+    // The line is never shown: it may hold a secret value.
+    if (key.empty()) return where + "expected \"key = value\"";
     const Option* option = findOption(key);
     if (option == nullptr) {
-      // A secret's line that lacks its '=' would show the secret if it were quoted.
-      for (const Option& secret : kOptions) {
-        if (secret.form == Form::Secret && line.starts_with(secret.name) && key != secret.name) {
-          return where + "expected \"" + std::string(secret.name) + " = value\"";
-        }
-      }
-      if (key.empty()) return where + "expected \"key = value\", found " + quoted(line);
-      return where + "unknown key " + quoted(key);
+      return where + (looksLikeKey(key) ? "unknown key " + quoted(key) : "unknown key");
     }
     CheckedValue checked = checkValue(option->form, trimmed(line.substr(equals + 1)));
     if (!checked.value) return where + std::string(key) + ": " + checked.problem;
@@ -360,21 +382,40 @@ std::optional<std::string> applySettingsFile(std::string_view text, const std::s
 }  // namespace
 
 FileText readFileFromDisk(const std::string& path) {
-  errno = 0;
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                             &std::fclose);
-  if (!file) {
+  // Non-blocking, so that opening a FIFO cannot hold the process; what is not a regular file is
+  // then refused before a byte is read (a device such as /dev/zero never ends).
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (descriptor < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return {FileText::Status::Missing, {}, {}};
     return {FileText::Status::Unreadable, {}, std::strerror(errno)};
   }
+  const struct Closer {
+    int descriptor;
+    ~Closer() { ::close(descriptor); }
+  } closer{descriptor};
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) {
+    return {FileText::Status::Unreadable, {}, std::strerror(errno)};
+  }
+  if (!S_ISREG(status.st_mode)) return {FileText::Status::Unreadable, {}, "not a regular file"};
+  const std::string tooLarge = "larger than " + std::to_string(kMaximumSettingsFileSize) + " bytes";
+  if (status.st_size > static_cast<off_t>(kMaximumSettingsFileSize)) {
+    return {FileText::Status::Unreadable, {}, tooLarge};
+  }
   FileText result{FileText::Status::Read, {}, {}};
   char buffer[4096];
-  std::size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-    result.text.append(buffer, count);
-  }
-  if (std::ferror(file.get()) != 0) {
-    return {FileText::Status::Unreadable, {}, std::strerror(errno)};
+  for (;;) {
+    const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+    if (count == 0) break;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return {FileText::Status::Unreadable, {}, std::strerror(errno)};
+    }
+    result.text.append(buffer, static_cast<std::size_t>(count));
+    // The file may grow while it is read.
+    if (result.text.size() > kMaximumSettingsFileSize) {
+      return {FileText::Status::Unreadable, {}, tooLarge};
+    }
   }
   return result;
 }

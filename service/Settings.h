@@ -1,6 +1,7 @@
 #pragma once
 // The application's settings: compiled defaults, then the settings file, then the command line.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -62,7 +63,12 @@ struct FileText {
 /// Reads a whole file. The loader takes one so that tests need no real files.
 using FileReader = std::function<FileText(const std::string& path)>;
 
-/// Reads a file from the file system.
+/// The largest settings file that is read; a settings file holds a dozen short lines.
+inline constexpr std::size_t kMaximumSettingsFileSize = 65536;
+
+/// Reads a regular file of at most kMaximumSettingsFileSize bytes from the file system, without
+/// ever blocking on what is not a regular file (a FIFO, a device): anything else is Unreadable,
+/// with the reason.
 [[nodiscard]] FileText readFileFromDisk(const std::string& path);
 
 /// What the loader needs of the process to find its default settings file.

@@ -60,14 +60,16 @@ std::shared_ptr<platform::URLConnection> CountingURLLoading::connectionWithReque
   return inner_.connectionWithRequest(request, std::move(delegate));
 }
 
-std::optional<std::string> CountingURLLoading::contentsOfURL(std::string_view url) {
+std::optional<std::string> CountingURLLoading::contentsOfURL(std::string_view url,
+                                                             platform::LoadLimits limits) {
   ++fetches_;
   if (withheld_) return std::nullopt;
-  return inner_.contentsOfURL(url);
+  return inner_.contentsOfURL(url, limits);
 }
 
-std::optional<std::string> CountingURLLoading::stringWithContentsOfURL(std::string_view url) {
-  return inner_.stringWithContentsOfURL(url);
+std::optional<std::string> CountingURLLoading::stringWithContentsOfURL(
+    std::string_view url, platform::LoadLimits limits) {
+  return inner_.stringWithContentsOfURL(url, limits);
 }
 
 void CountingURLLoading::installSharedURLCache(std::int64_t memoryCapacity,

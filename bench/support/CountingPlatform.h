@@ -49,8 +49,10 @@ class CountingURLLoading final : public platform::URLLoadingSystem {
   [[nodiscard]] std::shared_ptr<platform::URLConnection> connectionWithRequest(
       const platform::URLRequest& request,
       std::shared_ptr<platform::URLConnectionDelegate> delegate) override;
-  [[nodiscard]] std::optional<std::string> contentsOfURL(std::string_view url) override;
-  [[nodiscard]] std::optional<std::string> stringWithContentsOfURL(std::string_view url) override;
+  [[nodiscard]] std::optional<std::string> contentsOfURL(
+      std::string_view url, platform::LoadLimits limits = platform::kResourceLoadLimits) override;
+  [[nodiscard]] std::optional<std::string> stringWithContentsOfURL(
+      std::string_view url, platform::LoadLimits limits = platform::kSmallLoadLimits) override;
   void installSharedURLCache(std::int64_t memoryCapacity, std::int64_t diskCapacity) override;
   void removeAllCachedResponses() override;
 

@@ -5,22 +5,57 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QThread>
+
+#include "OpenChannels.h"
 
 namespace pellora::platform {
 
 std::shared_ptr<DelegateChannel> DelegateChannel::create(
-    std::shared_ptr<URLConnection> connection, std::shared_ptr<URLConnectionDelegate> delegate) {
-  return std::shared_ptr<DelegateChannel>(
-      new DelegateChannel(std::move(connection), std::move(delegate)));
+    std::shared_ptr<URLConnection> connection, std::shared_ptr<URLConnectionDelegate> delegate,
+    const std::shared_ptr<OpenChannels>& open) {
+  std::shared_ptr<DelegateChannel> channel(
+      new DelegateChannel(std::move(connection), std::move(delegate), open));
+  open->add(channel);
+  return channel;
 }
 
 DelegateChannel::DelegateChannel(std::shared_ptr<URLConnection> connection,
-                                 std::shared_ptr<URLConnectionDelegate> delegate)
-    : receiver_(new QObject), connection_(std::move(connection)), delegate_(std::move(delegate)) {}
+                                 std::shared_ptr<URLConnectionDelegate> delegate,
+                                 std::weak_ptr<OpenChannels> open)
+    : receiver_(new QObject),
+      open_(std::move(open)),
+      connection_(std::move(connection)),
+      delegate_(std::move(delegate)) {}
 
 DelegateChannel::~DelegateChannel() {
-  // The last holder may be the network thread; the receiver goes in its own thread.
-  receiver_->deleteLater();
+  // Drained at shutdown, on the receiving thread whose loop may have ended: at once. Otherwise
+  // the last holder may be the network thread, so the receiver goes in its own thread.
+  if (releaseReceiverAtOnce_) {
+    delete receiver_;
+  } else {
+    receiver_->deleteLater();
+  }
+}
+
+bool DelegateChannel::receivesOnThisThread() const {
+  return receiver_->thread() == QThread::currentThread();
+}
+
+void DelegateChannel::release() {
+  // Held here until this call returns: the caller may still be using the channel.
+  const std::shared_ptr<DelegateChannel> self = shared_from_this();
+  if (const auto open = open_.lock()) (void)open->remove(this);
+}
+
+void DelegateChannel::drain() {
+  if (delivering_) {
+    close();
+    return;
+  }
+  releaseReceiverAtOnce_ = true;
+  deliverPending();
+  close();
 }
 
 void DelegateChannel::postResponse(URLResponse response) { post(std::move(response)); }
@@ -40,6 +75,7 @@ void DelegateChannel::close() {
   // On the receiving thread: the delegate goes here, never on the network thread.
   delegate_.reset();
   connection_.reset();
+  release();
 }
 
 void DelegateChannel::post(Event event) {
@@ -49,9 +85,15 @@ void DelegateChannel::post(Event event) {
     endPosted_ = std::holds_alternative<Finish>(event) || std::holds_alternative<URLError>(event);
     pending_.push_back(std::move(event));
   }
-  // Each queued call holds the channel, so the receiver outlives every call aimed at it.
+  // The call holds the channel weakly: the open channels hold it until its end is delivered, and
+  // a call that Qt destroys undelivered must not be the one that lets it go. The receiver lives
+  // as long as the channel, so no call outlives its target.
   QMetaObject::invokeMethod(
-      receiver_, [self = shared_from_this()] { self->deliverPending(); }, Qt::QueuedConnection);
+      receiver_,
+      [weak = weak_from_this()] {
+        if (const auto self = weak.lock()) self->deliverPending();
+      },
+      Qt::QueuedConnection);
 }
 
 void DelegateChannel::deliverPending() {
@@ -101,6 +143,7 @@ void DelegateChannel::deliver(const Event& event) {
     // Released only now: the callback above may still use both.
     delegate_.reset();
     connection_.reset();
+    release();
   }
 }
 

@@ -54,6 +54,9 @@ SharedURLCache::SharedURLCache(const QString& directory, qint64 memoryCapacity, 
 SharedURLCache::~SharedURLCache() = default;
 
 QString SharedURLCache::defaultDirectory() {
+  // Without either variable Qt would place the cache under the file system's root.
+  const auto absolute = [](const char* variable) { return qgetenv(variable).startsWith('/'); };
+  if (!absolute("XDG_CACHE_HOME") && !absolute("HOME")) return {};
   return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
          QStringLiteral("/URLCache");
 }

@@ -38,7 +38,8 @@ class SharedURLCache final : public QAbstractNetworkCache {
                  QObject* parent = nullptr);
   ~SharedURLCache() override;
 
-  /// Where the application keeps the disk tier: "URLCache" under the user's cache location.
+  /// Where the application keeps the disk tier: "URLCache" under the user's cache location;
+  /// empty when neither XDG_CACHE_HOME nor HOME names one.
   [[nodiscard]] static QString defaultDirectory();
 
   QNetworkCacheMetaData metaData(const QUrl& url) override;

@@ -1,6 +1,8 @@
 #include "Application.h"
 
+#include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -14,6 +16,7 @@
 
 #include "CallLoggingExceptions.h"
 #include "MemoryWarningListener.h"
+#include "TerminationSignals.h"
 #include "platform/core/Log.h"
 
 namespace pellora::platform {
@@ -113,6 +116,16 @@ int Application::run(int argc, char** argv, const DelegateFactory& factory) {
     return EXIT_FAILURE;
   }
 
+  // From here the hooks stay as the factory left them: the signal thread reads them.
+  std::optional<TerminationSignals> terminationSignals;
+  terminationSignals.emplace([this, application = &qtApplication](int number) {
+    logLine(std::string("Application: ") + (number == SIGINT ? "SIGINT" : "SIGTERM") +
+            " received; quitting");
+    for (const auto& hook : signalHooks_) hook();
+    QMetaObject::invokeMethod(
+        application, [number] { QCoreApplication::exit(128 + number); }, Qt::QueuedConnection);
+  });
+
   auto watcher = std::make_unique<Watcher>(*this);
   qtApplication.installEventFilter(watcher.get());
   QObject::connect(&qtApplication, &QGuiApplication::applicationStateChanged, watcher.get(),
@@ -137,6 +150,7 @@ int Application::run(int argc, char** argv, const DelegateFactory& factory) {
       Qt::QueuedConnection);
 
   const int code = QApplication::exec();
+  terminationSignals.reset();       // no hook runs while the delegate's pieces stop
   deliver(lifecycle_.terminate());  // aboutToQuit already did, unless the loop never ran
 
   memory.reset();
@@ -154,6 +168,12 @@ int Application::run(int argc, char** argv, const DelegateFactory& factory) {
 void Application::onShutdown(std::function<void()> hook) {
   if (hook) {
     shutdownHooks_.push_back(std::move(hook));
+  }
+}
+
+void Application::onTerminationSignal(std::function<void()> hook) {
+  if (hook) {
+    signalHooks_.push_back(std::move(hook));
   }
 }
 

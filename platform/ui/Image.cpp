@@ -7,7 +7,10 @@
 #include <string>
 #include <unordered_map>
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QImageReader>
+#include <QSize>
 #include <QString>
 
 #include "BundlePaths.h"
@@ -56,9 +59,26 @@ Image Image::named(std::string_view name) {
 
 namespace {
 
-QImage decodePicture(std::string_view bytes) {
-  QImage image;
-  image.loadFromData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+QImage decodePicture(std::string_view bytes, int maximumSide) {
+  QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QSize fits(maximumSide, maximumSide);
+  // The header's size, where the format gives one, decides before any pixel is decoded; Qt's
+  // own allocation limit bounds the formats whose header gives none.
+  if (const QSize size = reader.size(); size.isValid()) {
+    if (static_cast<long long>(size.width()) * size.height() > Image::kMaximumSourcePixelCount) {
+      return {};
+    }
+    if (size.width() > maximumSide || size.height() > maximumSide) {
+      reader.setScaledSize(size.scaled(fits, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    }
+  }
+  QImage image = reader.read();
+  if (image.width() > maximumSide || image.height() > maximumSide) {
+    image = image.scaled(fits, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
   return inPaintFormat(std::move(image));
 }
 
@@ -68,21 +88,23 @@ QImage decodePicture(std::string_view bytes) {
 /// threads together: one of them decodes, the others wait for its picture.
 class RecentDecodes {
  public:
-  QImage decode(std::string_view bytes) {
+  QImage decode(std::string_view bytes, int maximumSide) {
     std::unique_lock lock(mutex_);
     const std::size_t hash = std::hash<std::string_view>{}(bytes);
     for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
-      if (entry->hash != hash || entry->bytes != bytes) continue;
+      if (entry->hash != hash || entry->maximumSide != maximumSide || entry->bytes != bytes) {
+        continue;
+      }
       std::shared_future<QImage> picture = entry->picture;
       entries_.splice(entries_.begin(), entries_, entry);
       lock.unlock();
       return picture.get();
     }
     std::promise<QImage> promise;
-    entries_.push_front({hash, std::string(bytes), promise.get_future().share()});
+    entries_.push_front({hash, maximumSide, std::string(bytes), promise.get_future().share()});
     if (entries_.size() > kCapacity) entries_.pop_back();
     lock.unlock();
-    QImage picture = decodePicture(bytes);
+    QImage picture = decodePicture(bytes, maximumSide);
     promise.set_value(picture);
     return picture;
   }
@@ -91,6 +113,7 @@ class RecentDecodes {
   static constexpr std::size_t kCapacity = 32;
   struct Entry {
     std::size_t hash;
+    int maximumSide;
     std::string bytes;
     std::shared_future<QImage> picture;
   };
@@ -100,10 +123,10 @@ class RecentDecodes {
 
 }  // namespace
 
-std::optional<Image> Image::withData(std::string_view bytes) {
-  if (bytes.empty()) return std::nullopt;
+std::optional<Image> Image::withData(std::string_view bytes, int maximumSide) {
+  if (bytes.empty() || maximumSide < 1) return std::nullopt;
   static RecentDecodes recent;
-  QImage image = recent.decode(bytes);
+  QImage image = recent.decode(bytes, maximumSide);
   if (image.isNull()) return std::nullopt;
   return Image(std::move(image));
 }

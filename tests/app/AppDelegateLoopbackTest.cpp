@@ -1,5 +1,6 @@
 // Start-up end to end: the real URL-loading system against a service on loopback that knows this
 // device, up to the offer list's first page.
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +22,7 @@
 #include <QUrlQuery>
 
 #include "StartupHarness.h"
+#include "fakes/LogCapture.h"
 #include "offers/TipsTableClassViewController.h"
 #include "platform/net/QtURLLoadingSystem.h"
 
@@ -45,7 +47,11 @@ struct ServiceRequest {
 /// device check blocks the test's thread). It knows one device, as user "17", and has one offer.
 class LoopbackService {
  public:
-  explicit LoopbackService(std::string knownDevice) : knownDevice_(std::move(knownDevice)) {
+  /// strangerReply answers the device check of any other device.
+  explicit LoopbackService(
+      std::string knownDevice,
+      std::string strangerReply = R"({"status":"Failure","response":"Unknown device"})")
+      : knownDevice_(std::move(knownDevice)), strangerReply_(std::move(strangerReply)) {
     thread_.start();
     auto* context = new QObject;
     context->moveToThread(&thread_);
@@ -95,7 +101,7 @@ class LoopbackService {
       reply = got.field("user_device_id") == knownDevice_
                   ? R"({"status":"Success","user_details":{"user_id":"17","user_device_id":")" +
                         knownDevice_ + R"("}})"
-                  : R"({"status":"Failure","response":"Unknown device"})";
+                  : strangerReply_;
     } else if (got.post && got.path == "/index.php/Api/Dashboard") {
       reply = R"({"status":"Success","app_details":[{"app_id":"1","app_name":"Loopback offer",)"
               R"("app_image":"","app_credit_info":"10","app_download_status":"0"}]})";
@@ -108,6 +114,7 @@ class LoopbackService {
   }
 
   const std::string knownDevice_;
+  const std::string strangerReply_;
   QThread thread_;
   QHttpServer* server_ = nullptr;  // lives on thread_
   quint16 port_ = 0;
@@ -172,6 +179,28 @@ TEST_F(AppDelegateLoopbackTest, AKnownDeviceGetsTheOfferListAndItsFirstPage) {
   EXPECT_EQ(page.field("limit"), "5");
   EXPECT_EQ(page.field("user_id"), "17");
   EXPECT_EQ(page.field("device_type"), "iOS");
+}
+
+TEST_F(AppDelegateLoopbackTest, AReplyCannotForgeLogLinesNorReachTheTerminal) {
+  const std::string forged = std::string("{\"user_details\":{\"user_device_id\":\"x\r\n") +
+                             "2026-01-01 00:00:00.000 Pellora[1:1] forged" + std::string(1, '\0') +
+                             "\x1B[2J\x1B]0;owned\x07\"}}";
+  LoopbackService hostile("another device", forged);
+  app.settings.serviceBaseURL = hostile.baseURL();
+
+  fakes::LogCapture capture;
+  ASSERT_TRUE(app.delegate.applicationDidFinishLaunchingWithOptions());
+
+  const auto& texts = capture.texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(),
+                      "encodeData {\"user_details\":{\"user_device_id\":\"x\\r\\n"
+                      "2026-01-01 00:00:00.000 Pellora[1:1] forged\\x00\\x1B[2J\\x1B]0;owned"
+                      "\\x07\"}}"),
+            texts.end());
+  for (const std::string& text : texts) {
+    EXPECT_EQ(text.find_first_of(std::string("\r\x1B\x07\0", 4)), std::string::npos) << text;
+    EXPECT_FALSE(text.starts_with("forged")) << "a reply wrote a line of its own";
+  }
 }
 
 }  // namespace

@@ -111,13 +111,15 @@ class JournalingURLLoading final : public platform::URLLoadingSystem {
     return inner_.connectionWithRequest(request, std::move(delegate));
   }
   // Icon fetches run on the dispatch queues; ManualDispatch runs them on the test's thread.
-  std::optional<std::string> contentsOfURL(std::string_view url) override {
+  std::optional<std::string> contentsOfURL(
+      std::string_view url, platform::LoadLimits limits = platform::kResourceLoadLimits) override {
     journal_.note("fetch " + std::string(url));
-    return inner_.contentsOfURL(url);
+    return inner_.contentsOfURL(url, limits);
   }
-  std::optional<std::string> stringWithContentsOfURL(std::string_view url) override {
+  std::optional<std::string> stringWithContentsOfURL(
+      std::string_view url, platform::LoadLimits limits = platform::kSmallLoadLimits) override {
     journal_.note("read " + std::string(url));
-    return inner_.stringWithContentsOfURL(url);
+    return inner_.stringWithContentsOfURL(url, limits);
   }
   void installSharedURLCache(std::int64_t memoryCapacity, std::int64_t diskCapacity) override {
     journal_.note("install " + std::to_string(memoryCapacity) + " " + std::to_string(diskCapacity));

@@ -4,10 +4,12 @@
 #include <memory>
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
@@ -60,7 +62,8 @@ std::vector<std::string> WireRequest::values(std::string_view field) const {
   return found;
 }
 
-LoopbackHTTPServer::LoopbackHTTPServer(Handler handler) : handler_(std::move(handler)) {
+LoopbackHTTPServer::LoopbackHTTPServer(Handler handler, std::optional<Drip> drip)
+    : handler_(std::move(handler)), drip_(drip) {
   thread_.start();
   auto* context = new QObject;
   context->moveToThread(&thread_);
@@ -141,7 +144,20 @@ void LoopbackHTTPServer::serve() {
       record(std::move(*request));
       if (const auto answer = handler_(recorded)) {
         socket->write(answer->data(), static_cast<qint64>(answer->size()));
-        socket->disconnectFromHost();
+        if (!drip_) {
+          socket->disconnectFromHost();
+          return;
+        }
+        auto* timer = new QTimer(socket);
+        const QDeadlineTimer end(drip_->giveUpAfter);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, end] {
+          if (end.hasExpired()) {
+            socket->disconnectFromHost();
+          } else {
+            socket->write(" ", 1);
+          }
+        });
+        timer->start(drip_->interval);
       }
     });
   }

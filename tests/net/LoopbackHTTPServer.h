@@ -1,6 +1,7 @@
 #pragma once
 // A raw HTTP/1.1 server on 127.0.0.1, on a thread of its own, that records what came on the wire.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -33,8 +34,14 @@ struct WireRequest {
 class LoopbackHTTPServer {
  public:
   using Handler = std::function<std::optional<std::string>(const WireRequest&)>;
+  /// A body that keeps coming: after the answer, one blank per interval instead of the close,
+  /// until giveUpAfter has passed since the answer.
+  struct Drip {
+    std::chrono::milliseconds interval;
+    std::chrono::milliseconds giveUpAfter;
+  };
 
-  explicit LoopbackHTTPServer(Handler handler);
+  explicit LoopbackHTTPServer(Handler handler, std::optional<Drip> drip = std::nullopt);
   ~LoopbackHTTPServer();
   LoopbackHTTPServer(const LoopbackHTTPServer&) = delete;
   LoopbackHTTPServer& operator=(const LoopbackHTTPServer&) = delete;
@@ -56,6 +63,7 @@ class LoopbackHTTPServer {
   void record(WireRequest request);
 
   Handler handler_;
+  std::optional<Drip> drip_;
   QThread thread_;
   QTcpServer* server_ = nullptr;  // lives on thread_
   quint16 port_ = 0;

@@ -414,16 +414,21 @@ TEST_F(QtURLLoadingSystemTest, ShutdownUnblocksWaitingCallersAndEndsConnections)
   auto fetched = std::async(std::launch::async,
                             [&] { return system->contentsOfURL(server_.url("/silent?icon")); });
   auto log = std::make_shared<ConnectionLog>();
-  const auto connection = system->connectionWithRequest(get(server_.url("/silent?async")),
-                                                        std::make_shared<RecordingDelegate>(log));
+  auto delegate = std::make_shared<RecordingDelegate>(log);
+  const std::weak_ptr<RecordingDelegate> watched = delegate;
+  const auto connection =
+      system->connectionWithRequest(get(server_.url("/silent?async")), std::move(delegate));
   ASSERT_TRUE(server_.waitForRequests(3));
 
   system->shutdown();
 
   EXPECT_EQ(sent.get(), std::nullopt);
   EXPECT_EQ(fetched.get(), std::nullopt);
-  ASSERT_TRUE(runEventsUntil([&] { return log->ended(); }));
-  EXPECT_THAT(log->events, ElementsAre("failure"));
+  // This thread's connections end before shutdown returns, without a turn of its event loop
+  // (at the application's end the loop no longer runs), and let their delegates go.
+  EXPECT_THAT(log->eventsSoFar(), ElementsAre("failure"));
+  EXPECT_TRUE(watched.expired());
+  system->shutdown();  // a second shutdown changes nothing
 
   auto later = std::make_shared<ConnectionLog>();
   EXPECT_EQ(system->sendSynchronousRequest(get(server_.url("/ok"))), std::nullopt);

@@ -20,22 +20,22 @@
 namespace pellora::fakes {
 namespace {
 
-TEST(LogCaptureTest, StripsThePrefixAndKeepsMultiLineTexts) {
+TEST(LogCaptureTest, StripsThePrefixOfEachLine) {
   const std::string output =
       "2026-12-18 17:41:23.456 Pellora[12:34] first\n"
-      "2026-12-18 17:41:23.457 Pellora[12:35] {\n"
-      "  \"a\": 1\n"
-      "}\n"
+      "a line that another writer wrote\n"
       "2026-12-18 17:41:23.458 Pellora[12:34] \n"
       "2026-12-18 17:41:23.459 Pellora[12:34]missing blank\n";
   EXPECT_EQ(LogCapture::textsOf(output),
-            (std::vector<std::string>{"first", "{\n  \"a\": 1\n}",
-                                      "\n2026-12-18 17:41:23.459 Pellora[12:34]missing blank"}));
+            (std::vector<std::string>{"first", "a line that another writer wrote", "",
+                                      "2026-12-18 17:41:23.459 Pellora[12:34]missing blank"}));
 
   LogCapture capture;
   platform::logLine("internet connection available");
   platform::logLine("");
-  EXPECT_EQ(capture.texts(), (std::vector<std::string>{"internet connection available", ""}));
+  platform::logLine("two\nlines");
+  EXPECT_EQ(capture.texts(),
+            (std::vector<std::string>{"internet connection available", "", "two\\nlines"}));
 }
 
 TEST(ManualDispatchTest, RunsTasksInSubmissionOrderAcrossQueues) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace pellora::service {
 namespace {
 
@@ -178,7 +180,13 @@ TEST(SettingsTest, RefusesBadCommandLinesWithAClearError) {
        "--service-base-url: \"http://host#top\" may hold only a scheme and host (and port): no "
        "path, query or fragment"},
       {{"--service-base-url=http://me:secret@host"},
-       "--service-base-url: \"http://me:secret@host\" may not hold a user name or password"},
+       "--service-base-url: \"http://host\" may not hold a user name or password"},
+      {{"--site-base-url=http://me:secret@host/x"},
+       "--site-base-url: \"http://host/x\" may hold only a scheme and host (and port): no "
+       "path, query or fragment"},
+      {{"--facebook-graph-host=me:secret@graph"},
+       "--facebook-graph-host: \"...@graph\" is not a host name with an optional port (no "
+       "scheme or path)"},
       {{"--service-base-url=http://"},
        "--service-base-url: \"http://\" has no valid host and port"},
       {{"--service-base-url=http://host:0"},
@@ -242,8 +250,11 @@ TEST(SettingsTest, RefusesBadFileLinesNamingTheLine) {
   } rows[] = {
       {"device = ipad\ncolour = red\n", "/f.conf:2: unknown key \"colour\""},
       {"# ok\nsettings = /other.conf\n", "/f.conf:2: unknown key \"settings\""},
-      {"\n\ndevice ipad\n", "/f.conf:3: expected \"key = value\", found \"device ipad\""},
-      {"= ipad\n", "/f.conf:1: expected \"key = value\", found \"= ipad\""},
+      {"\n\ndevice ipad\n", "/f.conf:3: expected \"key = value\""},
+      {"= ipad\n", "/f.conf:1: expected \"key = value\""},
+      {"device-identifier-key: my-secret-key-123\n", "/f.conf:1: expected \"key = value\""},
+      {"device-identifier-key: my-secret-key-123 = x\n", "/f.conf:1: unknown key"},
+      {"device-identifier-key =\n", "/f.conf:1: device-identifier-key: the value is empty"},
       {"--device = ipad\n", "/f.conf:1: unknown key \"--device\""},
       {"device = android",
        "/f.conf:1: device: unknown device \"android\" (iphone, ipad or "
@@ -313,12 +324,19 @@ TEST(SettingsTest, SignInEndpointsPortAndSecret) {
   }
 
   // The secret is shown nowhere: not in an error about its own line, not in the usage text.
-  for (const char* line : {"google-client-secret GOCSPX-typo\n", "google-client-secret x=y\n"}) {
+  const struct {
+    const char* line;
+    const char* error;
+  } secretLines[] = {
+      {"google-client-secret GOCSPX-typo\n", "/bad.conf:1: expected \"key = value\""},
+      {"google-client-secret x=y\n", "/bad.conf:1: unknown key"},
+  };
+  for (const auto& [line, error] : secretLines) {
     SCOPED_TRACE(line);
     files.put("/bad.conf", line);
     const auto result = load({"--settings=/bad.conf"}, files.environment());
     EXPECT_FALSE(result.settings);
-    EXPECT_EQ(result.error, "/bad.conf:1: expected \"google-client-secret = value\"");
+    EXPECT_EQ(result.error, error);
   }
   EXPECT_NE(usage().find("--google-client-secret SECRET"), std::string::npos);
   EXPECT_NE(usage().find("--sign-in-redirect-port PORT\n"), std::string::npos);
@@ -359,6 +377,38 @@ TEST(SettingsTest, ReadsFilesFromDisk) {
   const FileText directory = readFileFromDisk(testing::TempDir());
   EXPECT_EQ(directory.status, FileText::Status::Unreadable);
   EXPECT_FALSE(directory.reason.empty());
+}
+
+TEST(SettingsTest, ReadsOnlyRegularFilesOfBoundedSize) {
+  const std::string fifo = testing::TempDir() + "pellora-settings-fifo";
+  std::remove(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string large = testing::TempDir() + "pellora-settings-large.conf";
+  std::ofstream(large, std::ios::binary) << std::string(kMaximumSettingsFileSize + 1, '#');
+  const std::string largest = testing::TempDir() + "pellora-settings-largest.conf";
+  std::ofstream(largest, std::ios::binary) << std::string(kMaximumSettingsFileSize, '#');
+
+  const struct {
+    std::string path;
+    FileText::Status status;
+    const char* reason;
+  } rows[] = {
+      {"/dev/zero", FileText::Status::Unreadable, "not a regular file"},
+      {fifo, FileText::Status::Unreadable, "not a regular file"},
+      {large, FileText::Status::Unreadable, "larger than 65536 bytes"},
+      {largest, FileText::Status::Read, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
+    const FileText read = readFileFromDisk(row.path);
+    EXPECT_EQ(read.status, row.status);
+    EXPECT_EQ(read.reason, row.reason);
+  }
+  EXPECT_EQ(load({"--settings", "/dev/zero"}, SettingsEnvironment{}).error,
+            "cannot read settings file \"/dev/zero\": not a regular file");
+  std::remove(fifo.c_str());
+  std::remove(large.c_str());
+  std::remove(largest.c_str());
 }
 
 }  // namespace

@@ -30,8 +30,7 @@ std::vector<std::string> linesStartingWith(const std::vector<std::string>& texts
                                            std::string_view prefix) {
   std::vector<std::string> lines;
   for (const std::string& text : texts) {
-    // A toolkit warning without the log's prefix reads as a continuation of the line before.
-    if (text.starts_with(prefix)) lines.push_back(text.substr(0, text.find('\n')));
+    if (text.starts_with(prefix)) lines.push_back(text);
   }
   return lines;
 }

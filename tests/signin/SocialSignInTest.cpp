@@ -63,8 +63,8 @@ TEST_F(SocialSignInTest, FacebookUserInfoIsShownStoredAndSignedUpEachTime) {
   EXPECT_EQ(firstEvent, (std::vector<std::string>{
                             "Logged In", "permissions::[\"public_profile\",\"email\"]",
                             "user details: " + json::toCompactJSON(json::Value(first)),
-                            "location:Location: Oslo\n\n", "internet connection available"}));
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "location:Location: (null)\n\n"), texts.end())
+                            "location:Location: Oslo\\n\\n", "internet connection available"}));
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "location:Location: (null)\\n\\n"), texts.end())
       << "the line is written without a location too";
 }
 

@@ -1,6 +1,11 @@
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -134,6 +139,42 @@ TEST_F(ApplicationTest, WindowLeavingAndReturningDrivesTheLifecycle) {
   EXPECT_EQ(trace, (Trace{"didFinishLaunching in event loop 1", "didBecomeActive",
                           "willResignActive", "didEnterBackground", "willEnterForeground",
                           "didBecomeActive", "willTerminate", "delegate destroyed"}));
+}
+
+TEST_F(ApplicationTest, ATerminationSignalReachesABlockedMainThreadAndEndsTheLoopInOrder) {
+  for (const int number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(number);
+    Application application;
+    Trace trace;
+    std::promise<void> unblock;
+    std::thread::id hookThread;
+
+    const int code = application.run(1, arguments, [&](Application& app) {
+      app.onTerminationSignal([&] {
+        hookThread = std::this_thread::get_id();
+        trace.push_back("signal hook");
+        unblock.set_value();
+      });
+      app.onShutdown([&] { trace.push_back("shutdown hook"); });
+      auto delegate = std::make_unique<RecordingDelegate>(trace);
+      // Launch blocks the main thread, as the device check does, until the hook ends the wait.
+      delegate->onLaunch = [&, number] {
+        ::kill(::getpid(), number);
+        unblock.get_future().wait();
+        trace.push_back("launch unblocked");
+      };
+      return delegate;
+    });
+
+    EXPECT_EQ(code, 128 + number);
+    EXPECT_NE(hookThread, std::this_thread::get_id());
+    EXPECT_EQ(trace, (Trace{"didFinishLaunching in event loop 1", "signal hook", "launch unblocked",
+                            "willTerminate", "shutdown hook", "delegate destroyed"}));
+  }
+  // The handlers are those of before once run has returned.
+  struct sigaction now {};
+  ::sigaction(SIGTERM, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 TEST_F(ApplicationTest, WithoutADelegateRunFailsClearly) {

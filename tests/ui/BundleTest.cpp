@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -240,6 +241,55 @@ TEST_F(BundleTest, ImagesAreFoundWithOrWithoutTheirExtension) {
   EXPECT_EQ(decoded->size(), (Size{3, 2}));
   EXPECT_FALSE(Image::withData("not a picture").has_value());
   EXPECT_FALSE(Image::withData("").has_value());
+}
+
+TEST(ImageTest, PicturesAreDecodedNoLargerThanTheyAreShown) {
+  const auto encoded = [](QSize size, const char* format) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    EXPECT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, format));
+    return std::string(bytes.constData(), size_t(bytes.size()));
+  };
+  const struct {
+    const char* name;
+    QSize size;
+    const char* format;
+    Size decoded;
+  } rows[] = {
+      {"small enough", {300, 200}, "PNG", {300, 200}},
+      {"wide PNG", {2048, 1024}, "PNG", {512, 256}},
+      {"tall JPEG", {600, 2400}, "JPEG", {128, 512}},
+      {"BMP, which Qt scales only once decoded", {1024, 1024}, "BMP", {512, 512}},
+      {"a line", {5000, 1}, "PNG", {512, 1}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto image = Image::withData(encoded(row.size, row.format), 512);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->size(), row.decoded);
+    const QColor corner = image->qimage().pixelColor(0, 0);  // near enough, for JPEG
+    EXPECT_NEAR(corner.green(), QColor(Qt::darkGreen).green(), 8);
+    EXPECT_LT(corner.red() + corner.blue(), 16);
+  }
+
+  // A header that claims more pixels than any picture may have is refused before decoding.
+  QByteArray huge;
+  QBuffer buffer(&huge);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) &&
+              QImage(8, 8, QImage::Format_RGB32).save(&buffer, "PNG"));
+  huge.replace(16, 8, QByteArray::fromHex("00004e2000004e20"));  // IHDR: 20000 x 20000
+  quint32 crc = 0xFFFFFFFF;  // the chunk's CRC-32, over its type and data
+  for (const char c : huge.mid(12, 17)) {
+    crc ^= static_cast<quint8>(c);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320U & (0U - (crc & 1U)));
+  }
+  huge.replace(29, 4, QByteArray::fromHex(QByteArray::number(~crc, 16).rightJustified(8, '0')));
+  QBuffer check(&huge);
+  check.open(QIODevice::ReadOnly);
+  ASSERT_EQ(QImageReader(&check).size(), QSize(20000, 20000));
+  EXPECT_FALSE(Image::withData(std::string_view(huge.constData(), size_t(huge.size())), 512));
 }
 
 TEST(ImageTest, TheSameBytesDecodedOnManyThreadsAtOnceGiveEachThreadThePicture) {

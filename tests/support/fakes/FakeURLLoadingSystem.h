@@ -160,7 +160,9 @@ class FakeURLLoadingSystem final : public platform::URLLoadingSystem {
     const std::lock_guard lock(mutex_);
     contents_[std::move(url)] = std::move(body);
   }
-  std::optional<std::string> contentsOfURL(std::string_view url) override {
+  std::optional<std::string> contentsOfURL(
+      std::string_view url, platform::LoadLimits limits = platform::kResourceLoadLimits) override {
+    (void)limits;
     const std::lock_guard lock(mutex_);
     fetchedURLs_.emplace_back(url);
     const auto found = contents_.find(std::string(url));
@@ -179,7 +181,9 @@ class FakeURLLoadingSystem final : public platform::URLLoadingSystem {
     const std::lock_guard lock(mutex_);
     texts_[std::move(url)] = std::move(text);
   }
-  std::optional<std::string> stringWithContentsOfURL(std::string_view url) override {
+  std::optional<std::string> stringWithContentsOfURL(
+      std::string_view url, platform::LoadLimits limits = platform::kSmallLoadLimits) override {
+    (void)limits;
     const std::lock_guard lock(mutex_);
     readURLs_.emplace_back(url);
     const auto found = texts_.find(std::string(url));

@@ -28,22 +28,15 @@ class LogCapture {
     return *texts_;
   }
 
-  /// The log texts in captured standard-error output. A line without the prefix continues the
-  /// text before it, as a logged text that holds line breaks does.
+  /// The log texts in captured standard-error output, one a line (every logged text is one
+  /// line); a line without the prefix, which something other than the log wrote, stays whole.
   static std::vector<std::string> textsOf(std::string_view output) {
     std::vector<std::string> texts;
     while (!output.empty()) {
       const std::size_t end = output.find('\n');
       const std::string_view line = output.substr(0, end);
       output = end == std::string_view::npos ? std::string_view() : output.substr(end + 1);
-      if (const std::size_t length = prefixLength(line); length > 0) {
-        texts.emplace_back(line.substr(length));
-      } else if (!texts.empty()) {
-        texts.back() += '\n';
-        texts.back() += line;
-      } else {
-        texts.emplace_back(line);
-      }
+      texts.emplace_back(line.substr(prefixLength(line)));
     }
     return texts;
   }
