@@ -75,7 +75,7 @@ OptionsResult parseStandinOptions(const std::vector<std::string>& arguments) {
       error = flag(options.quiet);
     } else if (argument == "--port" || argument == "--port-file" || argument == "--known-device" ||
                argument == "--device-identifier-key" || argument == "--offers" ||
-               argument == "--icon-delay-ms") {
+               argument == "--icon-delay-ms" || argument == "--store") {
       if (!takeValue()) {
         return failed(std::string(argument) + " needs a value");
       }
@@ -107,6 +107,11 @@ OptionsResult parseStandinOptions(const std::vector<std::string>& arguments) {
                         std::to_string(kMaximumOffers));
         }
         options.offerCount = *count;
+      } else if (argument == "--store") {
+        if (value.empty()) {
+          return failed("--store needs a file name");
+        }
+        options.storeFile = value;
       } else {
         const auto delay = parseDelayMs(value);
         if (!delay) {
@@ -137,6 +142,8 @@ std::string standinUsage() {
          "                             (default pellora-device-identifier-v1)\n"
          "  --offers N                 number of seeded offers (default 60)\n"
          "  --icon-delay-ms N          hold every icon reply back N ms (at most 5000)\n"
+         "  --store FILE               keep the users in FILE across restarts (made when\n"
+         "                             missing; default: in memory only)\n"
          "  --quiet                    no line per request on standard error\n"
          "  --help                     this text\n";
 }

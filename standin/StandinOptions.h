@@ -24,6 +24,8 @@ struct StandinOptions {
   int iconDelayMs = 0;
   /// No line per request.
   bool quiet = false;
+  /// The file of the store's users; empty keeps them in memory only.
+  std::string storeFile;
 };
 
 /// The options, a request for the usage text, or an error that names the bad argument.

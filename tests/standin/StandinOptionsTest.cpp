@@ -16,13 +16,14 @@ TEST(StandinOptionsTest, DefaultsMatchTheApplication) {
   EXPECT_FALSE(result.options->knowThisDevice);
   EXPECT_FALSE(result.options->quiet);
   EXPECT_EQ(result.options->iconDelayMs, 0);
+  EXPECT_EQ(result.options->storeFile, "") << "in memory only";
 }
 
 TEST(StandinOptionsTest, ReadsEveryOptionInBothForms) {
-  const OptionsResult result =
-      parseStandinOptions({"--port", "8080", "--port-file=/tmp/p", "--known-device", "a",
-                           "--known-device=b", "--know-this-device", "--device-identifier-key", "k",
-                           "--offers=7", "--icon-delay-ms", "9000", "--quiet"});
+  const OptionsResult result = parseStandinOptions(
+      {"--port", "8080", "--port-file=/tmp/p", "--known-device", "a", "--known-device=b",
+       "--know-this-device", "--device-identifier-key", "k", "--offers=7", "--icon-delay-ms",
+       "9000", "--quiet", "--store", "/tmp/s.json"});
   ASSERT_TRUE(result.options) << result.error;
   const StandinOptions& o = *result.options;
   EXPECT_EQ(o.port, 8080);
@@ -33,6 +34,7 @@ TEST(StandinOptionsTest, ReadsEveryOptionInBothForms) {
   EXPECT_EQ(o.offerCount, 7);
   EXPECT_EQ(o.iconDelayMs, 5000) << "capped like delay_ms";
   EXPECT_TRUE(o.quiet);
+  EXPECT_EQ(o.storeFile, "/tmp/s.json");
 }
 
 TEST(StandinOptionsTest, RefusesBadArgumentsWithAReason) {
@@ -53,6 +55,7 @@ TEST(StandinOptionsTest, RefusesBadArgumentsWithAReason) {
       {"empty key", {"--device-identifier-key="}},
       {"bad delay", {"--icon-delay-ms", "-3"}},
       {"flag with a value", {"--quiet=yes"}},
+      {"empty store file", {"--store="}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

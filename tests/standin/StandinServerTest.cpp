@@ -118,7 +118,11 @@ TEST_F(StandinServerTest, EachRouteAnswersItsOwnMethodAndPathOnly) {
        "application/json"},
       {"POST", "/index.php/Api/Dashboard", "start=x&limit=5", 400, "application/json"},
       {"POST", "/index.php/Api/Dashboard/", "start=0&limit=5", 404, "text/html; charset=utf-8"},
-      {"POST", "/index.php/Api/Signup", "user_email=n%40example.com&user_device_id=n", 200,
+      {"POST", "/index.php/Api/Signup",
+       "user_email=n%40example.com&user_device_id=1111111111111111111111111111111111111111"
+       "&social_provider=Facebook&social_provider_id=1",
+       200, "application/json"},
+      {"POST", "/index.php/Api/Signup", "user_email=n%40example.com&user_device_id=n", 400,
        "application/json"},
       {"GET", "/icons/1.png", "", 200, "image/png"},
       {"GET", "/icons/13.png", "", 404, "text/html; charset=utf-8"},
@@ -263,7 +267,8 @@ TEST_F(StandinServerTest, LogsMethodPathAndStatusButNoBodyOrQuery) {
   const auto server = startServer({.quiet = false});
   testing::internal::CaptureStderr();
   send(*server, "POST", "/index.php/Api/Signup",
-       "user_email=secret%40example.com&user_device_id=d1");
+       "user_email=secret%40example.com&user_device_id=d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1"
+       "&social_provider=Googleplus&social_provider_id=secret");
   send(*server, "GET", "/icons/1.png?delay_ms=0");
   send(*server, "GET", "/site/OfferDetailView/1/a%0Ab");
   const std::string log = testing::internal::GetCapturedStderr();
