@@ -82,13 +82,23 @@ StandinServer::StandinServer(StandinStore& store, platform::Scheduler& scheduler
 StandinServer::~StandinServer() = default;
 
 std::optional<std::uint16_t> StandinServer::listen(std::uint16_t port) {
-  const quint16 bound = server_.listen(QHostAddress(QHostAddress::LocalHost), port);
-  if (bound == 0) {
+  const bool quiet = settings_.quiet;
+  auto connections = std::make_unique<GuardedTcpServer>(
+      GuardedTcpServer::Limits{settings_.maxConnections, settings_.requestLimits},
+      [quiet](const FramingRefusal& refusal) {
+        if (!quiet) {
+          std::fprintf(stderr, "pellora-standin: refused a request %d: %s\n", refusal.status,
+                       refusal.reason.c_str());
+        }
+      });
+  if (!connections->listen(QHostAddress(QHostAddress::LocalHost), port)) {
     return std::nullopt;
   }
-  port_ = bound;
+  port_ = connections->serverPort();
+  connections_ = connections.get();
+  server_.bind(connections.release());
   service_.setPublicBaseUrl(baseUrl());
-  return bound;
+  return port_;
 }
 
 std::string StandinServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }

@@ -8,6 +8,7 @@
 #include <QHttpServer>
 
 #include "platform/core/Scheduler.h"
+#include "standin/GuardedTcpServer.h"
 #include "standin/IconLibrary.h"
 #include "standin/IconRequestStats.h"
 #include "standin/Reply.h"
@@ -21,13 +22,18 @@ class QHttpServerResponder;
 namespace pellora::standin {
 
 /// Routes every request to the reply builders and writes one log line per request (method,
-/// path, status; never a body, never a query). Everything runs on the thread that made it.
+/// path, status; never a body, never a query). Its connections go through GuardedTcpServer:
+/// a capped number, each request held to RequestFraming's rules. Everything runs on the thread
+/// that made it.
 class StandinServer {
  public:
   struct Settings {
     /// Delay of every icon reply in milliseconds, unless the request names its own delay_ms.
     int iconDelayMs = 0;
     bool quiet = false;
+    /// Open connections at most (fewer when the descriptor limit is low).
+    int maxConnections = 256;
+    RequestLimits requestLimits = {};
   };
 
   /// Delayed icon replies are scheduled on `scheduler`; store and scheduler must outlive it.
@@ -43,6 +49,8 @@ class StandinServer {
   [[nodiscard]] std::string baseUrl() const;
 
   [[nodiscard]] const IconRequestStats& iconStats() const { return iconStats_; }
+  /// The listening socket once listening, else null.
+  [[nodiscard]] const GuardedTcpServer* connections() const { return connections_; }
 
  private:
   void addRoutes();
@@ -59,6 +67,7 @@ class StandinServer {
   IconLibrary icons_;
   IconRequestStats iconStats_;
   QHttpServer server_;
+  GuardedTcpServer* connections_ = nullptr;  // owned by server_
   std::uint16_t port_ = 0;
 };
 
