@@ -6,9 +6,8 @@
 #include "standin/ServiceReplies.h"
 
 namespace pellora::standin {
-namespace {
 
-std::string page(std::string_view title, std::string_view content) {
+std::string SitePages::page(std::string_view title, std::string_view content) {
   std::string html;
   html += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   html += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
@@ -26,6 +25,8 @@ std::string page(std::string_view title, std::string_view content) {
   html += "</main>\n</body>\n</html>\n";
   return html;
 }
+
+namespace {
 
 std::string textForm(const TextOrNumber& value) {
   if (const auto* text = std::get_if<std::string>(&value)) {

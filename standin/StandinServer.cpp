@@ -75,7 +75,9 @@ StandinServer::StandinServer(StandinStore& store, platform::Scheduler& scheduler
       settings_(settings),
       service_(store, std::string{}),
       site_(store),
-      icons_(QDateTime::currentDateTimeUtc()) {
+      icons_(QDateTime::currentDateTimeUtc()),
+      facebook_(scheduler, settings.facebook),
+      google_(scheduler, settings.google) {
   addRoutes();
 }
 
@@ -98,6 +100,7 @@ std::optional<std::uint16_t> StandinServer::listen(std::uint16_t port) {
   connections_ = connections.get();
   server_.bind(connections.release());
   service_.setPublicBaseUrl(baseUrl());
+  google_.setPublicBaseUrl(baseUrl());
   return port_;
 }
 
@@ -140,8 +143,24 @@ void StandinServer::addRoutes() {
                 });
   server_.setMissingHandler(
       [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-        respond(request, responder, SitePages::notFound());
+        respond(request, responder, providerReply(request).value_or(SitePages::notFound()));
       });
+}
+
+std::optional<Reply> StandinServer::providerReply(const QHttpServerRequest& request) {
+  ProviderRequest provider;
+  provider.method = requestLine(request).method.toStdString();
+  provider.path = request.url().path(QUrl::FullyEncoded).toStdString();
+  provider.query = request.url().query(QUrl::FullyEncoded).toStdString();
+  provider.body = request.body().toStdString();
+  provider.authorization = headerOf(request, "Authorization").toStdString();
+  if (provider.path.starts_with("/facebook/")) {
+    return facebook_.handle(provider);
+  }
+  if (provider.path.starts_with("/google/")) {
+    return google_.handle(provider);
+  }
+  return std::nullopt;
 }
 
 void StandinServer::respondWithIcon(const QString& fileName, const QHttpServerRequest& request,

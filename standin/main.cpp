@@ -85,8 +85,17 @@ int main(int argc, char** argv) {
   }
 
   pellora::platform::QtScheduler scheduler;
-  pellora::standin::StandinServer server(
-      store, scheduler, {.iconDelayMs = options.iconDelayMs, .quiet = options.quiet});
+  const auto provider = [&options](int account) {
+    return pellora::standin::ProviderSettings{
+        .autoConsent = options.autoConsent,
+        .codeLifetimeSeconds = static_cast<double>(options.codeLifetimeSeconds),
+        .account = account};
+  };
+  pellora::standin::StandinServer server(store, scheduler,
+                                         {.iconDelayMs = options.iconDelayMs,
+                                          .quiet = options.quiet,
+                                          .facebook = provider(options.facebookUser),
+                                          .google = provider(options.googleUser)});
   const auto port = server.listen(options.port);
   if (!port) {
     std::fprintf(stderr, "pellora-standin: cannot listen on 127.0.0.1:%u\n",
