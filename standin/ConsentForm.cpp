@@ -1,6 +1,5 @@
 #include "standin/ConsentForm.h"
 
-#include <array>
 #include <utility>
 
 #include "service/FormEncoding.h"
@@ -16,27 +15,6 @@ constexpr std::string_view kDecisionField = "decision";
 constexpr std::string_view kAllow = "allow";
 constexpr std::string_view kDeny = "deny";
 
-std::string unescapeHtml(std::string_view text) {
-  static constexpr std::array<std::pair<std::string_view, char>, 5> kEntities{
-      {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}}};
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    bool replaced = false;
-    for (const auto& [entity, c] : kEntities) {
-      if (text.substr(i).starts_with(entity)) {
-        out.push_back(c);
-        i += entity.size() - 1;
-        replaced = true;
-        break;
-      }
-    }
-    if (!replaced) {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
 /// The quoted value that follows `prefix` in text, unescaped; nothing when there is none.
 std::optional<std::string> quotedAfter(std::string_view text, std::string_view prefix) {
   const std::size_t start = text.find(prefix);
@@ -48,7 +26,7 @@ std::optional<std::string> quotedAfter(std::string_view text, std::string_view p
   if (end == std::string_view::npos) {
     return std::nullopt;
   }
-  return unescapeHtml(text.substr(valueStart, end - valueStart));
+  return SitePages::unescapeHtml(text.substr(valueStart, end - valueStart));
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "standin/SitePages.h"
 
+#include <algorithm>
+#include <array>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "standin/ServiceReplies.h"
@@ -59,6 +62,25 @@ std::string SitePages::escapeHtml(std::string_view text) {
         break;
       default:
         out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string SitePages::unescapeHtml(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, char>, 5> kEntities{
+      {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}}};
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const auto entity = std::find_if(kEntities.begin(), kEntities.end(),
+                                     [text](const auto& e) { return text.starts_with(e.first); });
+    if (entity == kEntities.end()) {
+      out.push_back(text.front());
+      text.remove_prefix(1);
+    } else {
+      out.push_back(entity->second);
+      text.remove_prefix(entity->first.size());
     }
   }
   return out;
