@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "standin/AsciiCase.h"
 #include "standin/FormFields.h"
 
 namespace pellora::standin {
@@ -12,13 +13,7 @@ std::string ProviderRequest::accessToken() const {
   }
   const std::string_view header = authorization;
   for (const std::string_view scheme : std::array<std::string_view, 2>{"Bearer ", "OAuth "}) {
-    if (header.size() > scheme.size() &&
-        std::equal(scheme.begin(), scheme.end(), header.begin(), [](char a, char b) {
-          const auto lower = [](char c) {
-            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-          };
-          return lower(a) == lower(b);
-        })) {
+    if (header.size() > scheme.size() && startsWithIgnoringAsciiCase(header, scheme)) {
       return std::string(header.substr(scheme.size()));
     }
   }

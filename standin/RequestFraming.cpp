@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "standin/AsciiCase.h"
+
 namespace pellora::standin {
 namespace {
 
@@ -18,14 +20,6 @@ bool isTokenChar(char c) {
 
 bool isToken(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), isTokenChar);
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::string_view trimBlanks(std::string_view text) {
@@ -147,7 +141,7 @@ std::optional<FramingRefusal> RequestFraming::checkHead(std::string_view head) {
       return refuse(400, "a header line that is not NAME: VALUE");
     }
     const std::string_view value = trimBlanks(line.substr(colon + 1));
-    if (equalsIgnoringCase(name, "Content-Length")) {
+    if (equalsIgnoringAsciiCase(name, "Content-Length")) {
       std::uint64_t length = 0;
       const auto [last, error] = std::from_chars(value.data(), value.data() + value.size(), length);
       if (contentLength || value.empty() || value.size() > 18 || error != std::errc{} ||
@@ -155,7 +149,7 @@ std::optional<FramingRefusal> RequestFraming::checkHead(std::string_view head) {
         return refuse(400, "Content-Length is not one decimal number");
       }
       contentLength = length;
-    } else if (equalsIgnoringCase(name, "Transfer-Encoding")) {
+    } else if (equalsIgnoringAsciiCase(name, "Transfer-Encoding")) {
       transferEncoding = true;
     }
   }

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "standin/AsciiCase.h"
+
 namespace pellora::standin {
 namespace {
 
@@ -76,14 +78,6 @@ Offer seededOffer(int index) {
     offer.downloadStatus = std::string("0");
   }
   return offer;
-}
-
-bool sameAddress(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 /// A user id's number: decimal digits without sign or leading zero.
@@ -174,7 +168,7 @@ SignUpResult StandinStore::signUp(SignUpRequest request) {
   }
   if (!request.email.empty()) {
     const bool emailKnown = std::any_of(users_.begin(), users_.end(), [&](const User& user) {
-      return sameAddress(user.email, request.email);
+      return equalsIgnoringAsciiCase(user.email, request.email);
     });
     if (emailKnown) {
       return {Outcome::EmailExists, nullptr};

@@ -1,10 +1,10 @@
 #include "standin/browser/BrowserStandin.h"
 
 #include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include "standin/AsciiCase.h"
 #include "standin/ConsentForm.h"
 #include "standin/SitePages.h"
 
@@ -12,19 +12,6 @@ namespace pellora::standin {
 namespace {
 
 constexpr int kTransferTimeoutMs = 30000;
-
-bool startsWithTag(std::string_view text, std::string_view tag) {
-  if (text.size() < tag.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < tag.size(); ++i) {
-    const char c = text[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != tag[i]) {
-      return false;
-    }
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -130,11 +117,11 @@ std::string BrowserStandin::textOf(std::string_view html) {
     }
     raw.clear();
     for (const std::string_view hidden : {"<script", "<style", "<title", "<head"}) {
-      if (startsWithTag(html, hidden)) {
+      if (startsWithIgnoringAsciiCase(html, hidden)) {
         const std::string close = "</" + std::string(hidden.substr(1));
         std::size_t end = std::string_view::npos;
         for (std::size_t i = 0; i + close.size() <= html.size(); ++i) {
-          if (startsWithTag(html.substr(i), close)) {
+          if (startsWithIgnoringAsciiCase(html.substr(i), close)) {
             end = i;
             break;
           }
@@ -146,7 +133,7 @@ std::string BrowserStandin::textOf(std::string_view html) {
     const std::size_t tagEnd = html.find('>');
     const std::string_view tag = html.substr(0, tagEnd);
     for (const std::string_view block : {"<p", "<h", "<div", "<br", "<li", "<main", "</p", "</h"}) {
-      if (startsWithTag(tag, block) && !text.empty() && text.back() != '\n') {
+      if (startsWithIgnoringAsciiCase(tag, block) && !text.empty() && text.back() != '\n') {
         text.push_back('\n');
         blank = false;
         break;

@@ -5,7 +5,6 @@
 #include <functional>
 #include <string>
 
-#include <QPointer>
 #include <QUrl>
 
 class QNetworkAccessManager;
