@@ -133,7 +133,11 @@ Reply AuthorizationFlow::decide(AuthorizationRequest request, bool allow) {
     }
     query = service::formBody(fields);
   } else {
-    query = style_.deniedQuery + (fields.empty() ? "" : "&" + service::formBody(fields));
+    query = style_.deniedQuery;
+    if (!fields.empty()) {
+      query += '&';
+      query += service::formBody(fields);
+    }
   }
   const char* joiner = redirectUri.find('?') == std::string::npos ? "?" : "&";
   return Reply::redirect(redirectUri + joiner + query + style_.redirectSuffix);
