@@ -108,8 +108,9 @@ int main(int argc, char** argv) {
                  options.portFile.c_str());
     return 1;
   }
-  std::fprintf(stderr, "pellora-standin: serving %s (%zu offers, %zu users%s%s)\n",
+  std::fprintf(stderr, "pellora-standin: serving %s (%zu offers, %zu user%s%s%s)\n",
                server.baseUrl().c_str(), store.offers().size(), store.userCount(),
+               store.userCount() == 1 ? "" : "s",
                options.storeFile.empty() ? ", in memory only" : " kept in ",
                options.storeFile.c_str());
   return QGuiApplication::exec();
