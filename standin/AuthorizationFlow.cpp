@@ -100,8 +100,9 @@ Reply AuthorizationFlow::authorize(std::string_view query) {
   std::string content;
   content += "<h1>Sign in with " + provider + "</h1>\n";
   content += "<p>The application <strong>" + clientId + "</strong> asks to sign you in as</p>\n";
-  content += "<p class=\"account\"><strong>" +
-             SitePages::escapeHtml(style_.accountLabel(account_)) + "</strong></p>\n";
+  const auto [name, email] = style_.account(account_);
+  content += "<p class=\"account\"><strong>" + SitePages::escapeHtml(name) + "</strong> &lt;" +
+             SitePages::escapeHtml(email) + "&gt;</p>\n";
   content += "<p>It will see: " + scopes + "</p>\n";
   content += consent.html();
   content += "<p class=\"muted\">A stand-in of " + provider + " on this machine.</p>\n";

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "standin/OAuthGrants.h"
@@ -28,8 +29,8 @@ struct AuthorizationStyle {
   std::string scopeSeparators = " ";
   /// Checks the requested scopes and may complete them; an error text for the page, or nothing.
   std::function<std::optional<std::string>(std::vector<std::string>&)> checkScopes;
-  /// The user's name and e-mail address, as the consent page names them.
-  std::function<std::string(int account)> accountLabel;
+  /// The name and the e-mail address of a seeded user, which the consent page shows.
+  std::function<std::pair<std::string_view, std::string_view>(int account)> account;
 };
 
 /// The authorization-code flow with PKCE up to the redirect back to the client. A request whose

@@ -87,9 +87,9 @@ AuthorizationStyle facebookStyle() {
     }
     return std::nullopt;
   };
-  style.accountLabel = [](int account) {
+  style.account = [](int account) {
     const FacebookAccount& user = facebookAccount(account);
-    return std::string(user.name) + " <" + std::string(user.email) + ">";
+    return std::pair(user.name, user.email);
   };
   return style;
 }

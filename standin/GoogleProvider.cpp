@@ -38,9 +38,9 @@ AuthorizationStyle googleStyle() {
     }
     return std::nullopt;
   };
-  style.accountLabel = [](int account) {
+  style.account = [](int account) {
     const GoogleAccount& user = googleAccount(account);
-    return std::string(user.name) + " <" + std::string(user.email) + ">";
+    return std::pair(user.name, user.email);
   };
   return style;
 }
