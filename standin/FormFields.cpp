@@ -54,6 +54,15 @@ FormFields FormFields::parse(std::string_view body) {
   return form;
 }
 
+bool FormFields::escapesAreWellFormed(std::string_view body) {
+  for (std::size_t i = body.find('%'); i != std::string_view::npos; i = body.find('%', i + 1)) {
+    if (i + 2 >= body.size() || hexValue(body[i + 1]) < 0 || hexValue(body[i + 2]) < 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::optional<std::string> FormFields::value(std::string_view name) const {
   for (const auto& [fieldName, fieldValue] : fields_) {
     if (fieldName == name) {

@@ -17,6 +17,9 @@ namespace pellora::standin {
 class FormFields {
  public:
   [[nodiscard]] static FormFields parse(std::string_view body);
+  /// Whether every "%" of the body is followed by two hexadecimal digits: the parser keeps
+  /// any other "%" as it is, which a strict reader takes for a broken body.
+  [[nodiscard]] static bool escapesAreWellFormed(std::string_view body);
 
   /// The value of the first field with this exact name; nothing when there is none.
   [[nodiscard]] std::optional<std::string> value(std::string_view name) const;

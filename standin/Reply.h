@@ -21,6 +21,10 @@ struct Reply {
   [[nodiscard]] static Reply json(int status, const nlohmann::ordered_json& value);
   /// An HTML page, "text/html; charset=utf-8".
   [[nodiscard]] static Reply html(int status, std::string page);
+  /// A 302 to location, never cached (it carries codes), with a page that links there.
+  [[nodiscard]] static Reply redirect(std::string location);
+  /// A JSON reply that holds a secret: never cached.
+  [[nodiscard]] static Reply privateJson(int status, const nlohmann::ordered_json& value);
 };
 
 }  // namespace pellora::standin

@@ -1,11 +1,14 @@
 #include "standin/ServiceReplies.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <optional>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json/UTF8.h"
 #include "standin/FormFields.h"
 
 namespace pellora::standin {
@@ -40,6 +43,29 @@ std::optional<std::uint64_t> parseCount(const std::optional<std::string>& text) 
     return std::nullopt;
   }
   return value;
+}
+
+bool isDeviceIdentifier(std::string_view text) {
+  return text.size() == 40 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+/// The text with every byte that starts no well-formed UTF-8 sequence replaced by U+FFFD, so
+/// that what the store keeps is what its archive and its replies show.
+std::string validUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const std::size_t bad = ::pellora::json::firstInvalidUTF8(text);
+    out.append(text.substr(0, bad));
+    if (bad == std::string_view::npos) {
+      break;
+    }
+    out.append("\xEF\xBF\xBD");
+    text.remove_prefix(bad + 1);
+  }
+  return out;
 }
 
 }  // namespace
@@ -81,16 +107,34 @@ Reply ServiceReplies::offerPage(std::string_view body) const {
 }
 
 Reply ServiceReplies::signUp(std::string_view body) {
+  if (!FormFields::escapesAreWellFormed(body)) {
+    return Reply::json(400, failure("Malformed body: a '%' is not followed by two hex digits"));
+  }
   const FormFields form = FormFields::parse(body);
+  for (const auto& [name, value] : form.fields()) {
+    if (value.size() > kMaximumSignUpFieldBytes) {
+      return Reply::json(400, failure("Too long: " + validUtf8(name)));
+    }
+  }
   SignUpRequest request;
-  request.name = form.valueOrEmpty("user_name");
-  request.email = form.valueOrEmpty("user_email");
+  request.name = validUtf8(form.valueOrEmpty("user_name"));
+  request.email = validUtf8(form.valueOrEmpty("user_email"));
   request.deviceId = form.valueOrEmpty("user_device_id");
   request.socialProvider = form.valueOrEmpty("social_provider");
-  request.socialProviderId = form.valueOrEmpty("social_provider_id");
-  request.profilePicture = form.valueOrEmpty("user_profile_pic");
+  request.socialProviderId = validUtf8(form.valueOrEmpty("social_provider_id"));
+  request.profilePicture = validUtf8(form.valueOrEmpty("user_profile_pic"));
   if (request.deviceId.empty()) {
     return Reply::json(400, failure("Missing user_device_id"));
+  }
+  if (!isDeviceIdentifier(request.deviceId)) {
+    return Reply::json(
+        400, failure("Invalid user_device_id: 40 lowercase hexadecimal characters are expected"));
+  }
+  if (request.socialProvider != "Facebook" && request.socialProvider != "Googleplus") {
+    return Reply::json(400, failure("Invalid social_provider: Facebook or Googleplus is expected"));
+  }
+  if (request.socialProviderId.empty()) {
+    return Reply::json(400, failure("Missing social_provider_id"));
   }
   const SignUpResult result = store_.signUp(std::move(request));
   switch (result.outcome) {
@@ -98,7 +142,10 @@ Reply ServiceReplies::signUp(std::string_view body) {
       return Reply::json(200, failure(texts::kUserAlreadyExists));
     case SignUpResult::Outcome::DeviceExists:
       return Reply::json(200, failure(texts::kDeviceAlreadyExists));
+    case SignUpResult::Outcome::NotStored:
+      return Reply::json(500, failure(texts::kSignupNotStored));
     case SignUpResult::Outcome::Created:
+    case SignUpResult::Outcome::SignedUpBefore:
       break;
   }
   return Reply::json(200, json{{"status", texts::kSuccess},

@@ -1,14 +1,16 @@
 #include "standin/SitePages.h"
 
+#include <algorithm>
+#include <array>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "standin/ServiceReplies.h"
 
 namespace pellora::standin {
-namespace {
 
-std::string page(std::string_view title, std::string_view content) {
+std::string SitePages::page(std::string_view title, std::string_view content) {
   std::string html;
   html += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   html += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
@@ -26,6 +28,8 @@ std::string page(std::string_view title, std::string_view content) {
   html += "</main>\n</body>\n</html>\n";
   return html;
 }
+
+namespace {
 
 std::string textForm(const TextOrNumber& value) {
   if (const auto* text = std::get_if<std::string>(&value)) {
@@ -58,6 +62,25 @@ std::string SitePages::escapeHtml(std::string_view text) {
         break;
       default:
         out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string SitePages::unescapeHtml(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, char>, 5> kEntities{
+      {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}}};
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const auto entity = std::find_if(kEntities.begin(), kEntities.end(),
+                                     [text](const auto& e) { return text.starts_with(e.first); });
+    if (entity == kEntities.end()) {
+      out.push_back(text.front());
+      text.remove_prefix(1);
+    } else {
+      out.push_back(entity->second);
+      text.remove_prefix(entity->first.size());
     }
   }
   return out;

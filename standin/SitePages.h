@@ -25,6 +25,11 @@ class SitePages {
 
   /// Text made safe for HTML element content and quoted attribute values.
   [[nodiscard]] static std::string escapeHtml(std::string_view text);
+  /// The text that escapeHtml made, back: its five entities become their characters again.
+  [[nodiscard]] static std::string unescapeHtml(std::string_view text);
+  /// A whole page in the site's style around content (HTML, already escaped) and a title
+  /// (escaped too).
+  [[nodiscard]] static std::string page(std::string_view title, std::string_view content);
 
  private:
   const StandinStore& store_;

@@ -10,6 +10,8 @@ namespace pellora::standin {
 namespace {
 
 constexpr int kMaximumOffers = 100000;
+constexpr int kMaximumCodeLifetimeSeconds = 3600;
+constexpr int kSeededUsersPerProvider = 2;
 
 /// A whole number in [0, maximum] from its decimal text, or nothing.
 std::optional<int> parseBounded(std::string_view text, int maximum) {
@@ -75,7 +77,9 @@ OptionsResult parseStandinOptions(const std::vector<std::string>& arguments) {
       error = flag(options.quiet);
     } else if (argument == "--port" || argument == "--port-file" || argument == "--known-device" ||
                argument == "--device-identifier-key" || argument == "--offers" ||
-               argument == "--icon-delay-ms") {
+               argument == "--icon-delay-ms" || argument == "--store" ||
+               argument == "--auto-consent" || argument == "--code-lifetime" ||
+               argument == "--facebook-user" || argument == "--google-user") {
       if (!takeValue()) {
         return failed(std::string(argument) + " needs a value");
       }
@@ -107,6 +111,32 @@ OptionsResult parseStandinOptions(const std::vector<std::string>& arguments) {
                         std::to_string(kMaximumOffers));
         }
         options.offerCount = *count;
+      } else if (argument == "--store") {
+        if (value.empty()) {
+          return failed("--store needs a file name");
+        }
+        options.storeFile = value;
+      } else if (argument == "--auto-consent") {
+        if (value == "allow") {
+          options.autoConsent = AutoConsent::Allow;
+        } else if (value == "deny") {
+          options.autoConsent = AutoConsent::Deny;
+        } else {
+          return failed("--auto-consent: \"" + value + "\" is neither allow nor deny");
+        }
+      } else if (argument == "--code-lifetime") {
+        const auto seconds = parseBounded(value, kMaximumCodeLifetimeSeconds);
+        if (!seconds) {
+          return failed("--code-lifetime: \"" + value + "\" is not a number of seconds from 0 to " +
+                        std::to_string(kMaximumCodeLifetimeSeconds));
+        }
+        options.codeLifetimeSeconds = *seconds;
+      } else if (argument == "--facebook-user" || argument == "--google-user") {
+        const auto user = parseBounded(value, kSeededUsersPerProvider);
+        if (!user || *user == 0) {
+          return failed(std::string(argument) + ": \"" + value + "\" is not 1 or 2");
+        }
+        (argument == "--facebook-user" ? options.facebookUser : options.googleUser) = *user;
       } else {
         const auto delay = parseDelayMs(value);
         if (!delay) {
@@ -128,7 +158,8 @@ OptionsResult parseStandinOptions(const std::vector<std::string>& arguments) {
 
 std::string standinUsage() {
   return "usage: pellora-standin [options]\n"
-         "Serves the Pellora service, its web site and the offer icons on 127.0.0.1.\n"
+         "Serves the Pellora service, its web site, the offer icons and stand-ins of the\n"
+         "Facebook and Google sign-in providers (under /facebook and /google) on 127.0.0.1.\n"
          "  --port N                   port to listen on (0, the default: any free port)\n"
          "  --port-file FILE           write the bound port to FILE once listening\n"
          "  --known-device ID          a device the store knows, with a user (repeatable)\n"
@@ -137,6 +168,14 @@ std::string standinUsage() {
          "                             (default pellora-device-identifier-v1)\n"
          "  --offers N                 number of seeded offers (default 60)\n"
          "  --icon-delay-ms N          hold every icon reply back N ms (at most 5000)\n"
+         "  --store FILE               keep the users in FILE across restarts (made when\n"
+         "                             missing; default: in memory only)\n"
+         "  --auto-consent allow|deny  answer the providers' consent pages at once, as\n"
+         "                             Continue or Cancel would (default: show them)\n"
+         "  --code-lifetime SECONDS    how long an authorization code can be exchanged\n"
+         "                             (default 60; 0: every code is expired)\n"
+         "  --facebook-user N          the seeded Facebook user that consent signs in (1 or 2)\n"
+         "  --google-user N            the seeded Google user that consent signs in (1 or 2)\n"
          "  --quiet                    no line per request on standard error\n"
          "  --help                     this text\n";
 }

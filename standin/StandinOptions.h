@@ -8,6 +8,9 @@
 
 namespace pellora::standin {
 
+/// What the providers' authorization endpoints do without a person at the consent page.
+enum class AutoConsent { Off, Allow, Deny };
+
 struct StandinOptions {
   /// 0 asks the system for any free port.
   std::uint16_t port = 0;
@@ -24,6 +27,15 @@ struct StandinOptions {
   int iconDelayMs = 0;
   /// No line per request.
   bool quiet = false;
+  /// The file of the store's users; empty keeps them in memory only.
+  std::string storeFile;
+  /// Off shows the consent page; Allow and Deny answer it at once, as Continue or Cancel would.
+  AutoConsent autoConsent = AutoConsent::Off;
+  /// How long an authorization code can be exchanged, in seconds; 0 makes every code expired.
+  int codeLifetimeSeconds = 60;
+  /// Which seeded user (1 or 2) each provider's consent signs in.
+  int facebookUser = 1;
+  int googleUser = 1;
 };
 
 /// The options, a request for the usage text, or an error that names the bad argument.

@@ -75,20 +75,33 @@ StandinServer::StandinServer(StandinStore& store, platform::Scheduler& scheduler
       settings_(settings),
       service_(store, std::string{}),
       site_(store),
-      icons_(QDateTime::currentDateTimeUtc()) {
+      icons_(QDateTime::currentDateTimeUtc()),
+      facebook_(scheduler, settings.facebook),
+      google_(scheduler, settings.google) {
   addRoutes();
 }
 
 StandinServer::~StandinServer() = default;
 
 std::optional<std::uint16_t> StandinServer::listen(std::uint16_t port) {
-  const quint16 bound = server_.listen(QHostAddress(QHostAddress::LocalHost), port);
-  if (bound == 0) {
+  const bool quiet = settings_.quiet;
+  auto connections = std::make_unique<GuardedTcpServer>(
+      GuardedTcpServer::Limits{settings_.maxConnections, settings_.requestLimits},
+      [quiet](const FramingRefusal& refusal) {
+        if (!quiet) {
+          std::fprintf(stderr, "pellora-standin: refused a request %d: %s\n", refusal.status,
+                       refusal.reason.c_str());
+        }
+      });
+  if (!connections->listen(QHostAddress(QHostAddress::LocalHost), port)) {
     return std::nullopt;
   }
-  port_ = bound;
+  port_ = connections->serverPort();
+  connections_ = connections.get();
+  server_.bind(connections.release());
   service_.setPublicBaseUrl(baseUrl());
-  return bound;
+  google_.setPublicBaseUrl(baseUrl());
+  return port_;
 }
 
 std::string StandinServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -130,8 +143,24 @@ void StandinServer::addRoutes() {
                 });
   server_.setMissingHandler(
       [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-        respond(request, responder, SitePages::notFound());
+        respond(request, responder, providerReply(request).value_or(SitePages::notFound()));
       });
+}
+
+std::optional<Reply> StandinServer::providerReply(const QHttpServerRequest& request) {
+  ProviderRequest provider;
+  provider.method = requestLine(request).method.toStdString();
+  provider.path = request.url().path(QUrl::FullyEncoded).toStdString();
+  provider.query = request.url().query(QUrl::FullyEncoded).toStdString();
+  provider.body = request.body().toStdString();
+  provider.authorization = headerOf(request, "Authorization").toStdString();
+  if (provider.path.starts_with("/facebook/")) {
+    return facebook_.handle(provider);
+  }
+  if (provider.path.starts_with("/google/")) {
+    return google_.handle(provider);
+  }
+  return std::nullopt;
 }
 
 void StandinServer::respondWithIcon(const QString& fileName, const QHttpServerRequest& request,

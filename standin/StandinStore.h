@@ -4,11 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "standin/UserArchive.h"
 
 namespace pellora::standin {
 
@@ -46,18 +49,35 @@ struct SignUpRequest {
   std::string profilePicture;
 };
 
-/// The outcome of a sign-up. `user` is the new user for Created, else null.
+/// The outcome of a sign-up. `user` is the signed-up user for Created and SignedUpBefore,
+/// else null.
 struct SignUpResult {
-  enum class Outcome { Created, EmailExists, DeviceExists };
+  enum class Outcome {
+    Created,         ///< a new user, kept
+    SignedUpBefore,  ///< the same identity on its own device again: the user it made then
+    EmailExists,
+    DeviceExists,
+    NotStored,  ///< the archive could not keep the new user, so neither does the store
+  };
   Outcome outcome = Outcome::Created;
   const User* user = nullptr;
 };
 
-/// In-memory store, seeded deterministically: the same offer count gives the same offers in
-/// every run. User ids count up from 17. Not thread-safe: the server uses it on one thread.
+/// Why a text of users could not be restored.
+struct StoreError {
+  std::string message;
+};
+
+/// The store, seeded deterministically: the same offer count gives the same offers in every
+/// run. Offers are never archived; users are, after every change, when the store has an
+/// archive. User ids count up from 17. Not thread-safe: the server uses it on one thread.
 class StandinStore {
  public:
+  /// A store in memory only.
   explicit StandinStore(int offerCount);
+  /// A store whose users are written to `archive` after every change; the archive must
+  /// outlive it.
+  StandinStore(int offerCount, UserArchive& archive);
 
   [[nodiscard]] const std::vector<Offer>& offers() const { return offers_; }
   /// Offers [start, start + limit), cut at the end of the store (empty past it).
@@ -67,21 +87,33 @@ class StandinStore {
   /// The offer with this icon number; null when there is none.
   [[nodiscard]] const Offer* offerByNumber(int number) const;
 
-  /// Makes a device known, with a user of its own (a device known already keeps its user).
-  const User& addKnownDevice(std::string_view deviceId);
+  /// Makes a device known, with a user of its own (a device known already keeps its user);
+  /// null when the archive could not keep the new user.
+  const User* addKnownDevice(std::string_view deviceId);
   /// The user whose device this is, compared exactly; null when the device is unknown.
   [[nodiscard]] const User* userByDevice(std::string_view deviceId) const;
+  [[nodiscard]] std::size_t userCount() const { return users_.size(); }
 
-  /// Refuses a known e-mail address first (compared without regard to ASCII letter case; an
-  /// empty address never matches), then a known device; otherwise keeps the user, whose device
-  /// is known from then on.
+  /// A known social identity (provider and provider id) on the device it signed up from is
+  /// signed up before, whatever else the request says: a repeated sign-up is harmless. A known
+  /// identity on another device, or a known e-mail address (compared without regard to ASCII
+  /// letter case; an empty address never matches) is refused as EmailExists, then a known
+  /// device as DeviceExists; otherwise the user is kept, and its device is known from then on.
   SignUpResult signUp(SignUpRequest request);
 
+  /// The users as JSON text, the form that restoreUsers reads.
+  [[nodiscard]] std::string usersJson() const;
+  /// Replaces the users with those of a text that usersJson wrote; on an error the users stay
+  /// as they were. Writes nothing to the archive.
+  [[nodiscard]] std::optional<StoreError> restoreUsers(std::string_view text);
+
  private:
-  const User& addUser(User user);
+  const User* addUser(User user);
 
   std::vector<Offer> offers_;
   std::deque<User> users_;  // a deque keeps the addresses handed out stable
+  std::uint64_t nextUserId_;
+  UserArchive* archive_ = nullptr;
 };
 
 }  // namespace pellora::standin

@@ -1,5 +1,7 @@
 // pellora-standin: the local stand-in of the Pellora service, on 127.0.0.1 only.
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "standin/StandinOptions.h"
 #include "standin/StandinServer.h"
 #include "standin/StandinStore.h"
+#include "standin/StoreFile.h"
 
 namespace {
 
@@ -55,18 +58,44 @@ int main(int argc, char** argv) {
   }
   const pellora::standin::StandinOptions& options = *parsed.options;
 
-  pellora::standin::StandinStore store(options.offerCount);
-  for (const std::string& device : options.knownDevices) {
-    store.addKnownDevice(device);
+  std::optional<pellora::standin::StoreFile> storeFile;
+  std::unique_ptr<pellora::standin::StandinStore> storeHolder;
+  if (options.storeFile.empty()) {
+    storeHolder = std::make_unique<pellora::standin::StandinStore>(options.offerCount);
+  } else {
+    storeFile.emplace(QString::fromStdString(options.storeFile));
+    storeHolder = std::make_unique<pellora::standin::StandinStore>(options.offerCount, *storeFile);
+    if (const auto error = storeFile->load(*storeHolder)) {
+      std::fprintf(stderr, "pellora-standin: %s\n", error->message.c_str());
+      return 1;
+    }
   }
+  pellora::standin::StandinStore& store = *storeHolder;
+  std::vector<std::string> knownDevices = options.knownDevices;
   if (options.knowThisDevice) {
-    pellora::platform::MachineDeviceIdentifier thisDevice(options.deviceIdentifierKey);
-    store.addKnownDevice(thisDevice.identifier());
+    knownDevices.push_back(
+        pellora::platform::MachineDeviceIdentifier(options.deviceIdentifierKey).identifier());
+  }
+  for (const std::string& device : knownDevices) {
+    if (store.addKnownDevice(device) == nullptr) {
+      std::fprintf(stderr, "pellora-standin: cannot write the known device %s to the store\n",
+                   device.c_str());
+      return 1;
+    }
   }
 
   pellora::platform::QtScheduler scheduler;
-  pellora::standin::StandinServer server(
-      store, scheduler, {.iconDelayMs = options.iconDelayMs, .quiet = options.quiet});
+  const auto provider = [&options](int account) {
+    return pellora::standin::ProviderSettings{
+        .autoConsent = options.autoConsent,
+        .codeLifetimeSeconds = static_cast<double>(options.codeLifetimeSeconds),
+        .account = account};
+  };
+  pellora::standin::StandinServer server(store, scheduler,
+                                         {.iconDelayMs = options.iconDelayMs,
+                                          .quiet = options.quiet,
+                                          .facebook = provider(options.facebookUser),
+                                          .google = provider(options.googleUser)});
   const auto port = server.listen(options.port);
   if (!port) {
     std::fprintf(stderr, "pellora-standin: cannot listen on 127.0.0.1:%u\n",
@@ -79,8 +108,10 @@ int main(int argc, char** argv) {
                  options.portFile.c_str());
     return 1;
   }
-  std::fprintf(stderr, "pellora-standin: serving %s (%zu offers, %zu known devices)\n",
-               server.baseUrl().c_str(), store.offers().size(),
-               options.knownDevices.size() + (options.knowThisDevice ? 1U : 0U));
+  std::fprintf(stderr, "pellora-standin: serving %s (%zu offers, %zu user%s%s%s)\n",
+               server.baseUrl().c_str(), store.offers().size(), store.userCount(),
+               store.userCount() == 1 ? "" : "s",
+               options.storeFile.empty() ? ", in memory only" : " kept in ",
+               options.storeFile.c_str());
   return QGuiApplication::exec();
 }

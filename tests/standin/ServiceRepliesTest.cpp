@@ -1,6 +1,9 @@
 #include "standin/ServiceReplies.h"
 
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -78,39 +81,134 @@ TEST_F(ServiceRepliesTest, OfferPageRefusesABadStartOrLimit) {
   }
 }
 
-TEST_F(ServiceRepliesTest, SignUpKeepsANewUserAndRefusesDuplicates) {
-  const std::string body =
-      "user_name=Bea+Mart%C3%ADn&user_email=bea%40example.com&user_password=&user_phone="
-      "&user_device_id=bbbb&type=Social&social_provider=Googleplus&social_provider_id=42"
-      "&user_profile_pic=https%3A%2F%2Fpic.example%2Fb.png&device_type=iOS";
-  const json created = bodyOf(replies.signUp(body));
-  EXPECT_EQ(created["status"], "Success");
-  EXPECT_EQ(created["response"], "Signup Successful");
-  EXPECT_EQ(created["user_details"]["user_id"], "18");
-  EXPECT_EQ(created["user_details"]["user_name"], "Bea Mart\xC3\xADn");
-  EXPECT_EQ(bodyOf(replies.deviceCheck("user_device_id=bbbb"))["user_details"]["user_id"], "18");
+constexpr const char* kBeaDevice = "b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0b0";
+constexpr const char* kNewDevice = "c1c1c1c1c1c1c1c1c1c1c1c1c1c1c1c1c1c1c1c1";
 
-  EXPECT_EQ(bodyOf(replies.signUp(body)),
-            (json{{"status", "Failure"}, {"response", "User Already Exists"}}));
-  EXPECT_EQ(bodyOf(replies.signUp("user_email=other%40example.com&user_device_id=aaaa")),
-            (json{{"status", "Failure"}, {"response", "Device Already Exists"}}));
+/// A sign-up body as the client writes it, with some fields replaced.
+std::string signUpBody(const std::map<std::string, std::string>& replaced = {}) {
+  std::vector<std::pair<std::string, std::string>> fields{
+      {"user_name", "Bea+Mart%C3%ADn"},
+      {"user_email", "bea%40example.com"},
+      {"user_password", ""},
+      {"user_phone", ""},
+      {"user_device_id", kBeaDevice},
+      {"type", "Social"},
+      {"social_provider", "Googleplus"},
+      {"social_provider_id", "42"},
+      {"user_profile_pic", "https%3A%2F%2Fpic.example%2Fb.png"},
+      {"device_type", "iOS"}};
+  std::string body;
+  for (auto& [name, value] : fields) {
+    if (const auto it = replaced.find(name); it != replaced.end()) {
+      if (it->second == "<none>") {
+        continue;
+      }
+      value = it->second;
+    }
+    body += (body.empty() ? "" : "&") + name + "=" + value;
+  }
+  return body;
 }
 
-TEST_F(ServiceRepliesTest, SignUpWithoutADeviceIsABadRequest) {
-  for (const char* body :
-       {"user_email=c%40example.com", "user_email=c%40example.com&user_device_id="}) {
-    SCOPED_TRACE(body);
-    const Reply reply = replies.signUp(body);
-    EXPECT_EQ(reply.status, 400);
-    EXPECT_EQ(bodyOf(reply)["status"], "Failure");
+TEST_F(ServiceRepliesTest, SignUpRules) {
+  // Bea signs up first, then a device is made known; each row runs on a copy of that store.
+  ASSERT_EQ(bodyOf(replies.signUp(signUpBody()))["user_details"]["user_id"], "18");
+  store.addKnownDevice(std::string(40, 'a'));
+  const struct {
+    const char* name;
+    std::string body;
+    int status;
+    const char* response;
+    const char* userId;  // the user a success names
+  } rows[] = {
+      {"new user",
+       signUpBody({{"user_email", "cy%40example.com"},
+                   {"user_device_id", kNewDevice},
+                   {"social_provider_id", "43"}}),
+       200, "Signup Successful", "20"},
+      {"new user without an address",
+       signUpBody(
+           {{"user_email", ""}, {"user_device_id", kNewDevice}, {"social_provider", "Facebook"}}),
+       200, "Signup Successful", "20"},
+      {"the same sign-up again", signUpBody(), 200, "Signup Successful", "18"},
+      {"same identity, other details", signUpBody({{"user_name", "B"}, {"user_email", "b%40x"}}),
+       200, "Signup Successful", "18"},
+      {"same identity on another device", signUpBody({{"user_device_id", kNewDevice}}), 200,
+       "User Already Exists", nullptr},
+      {"address of another identity",
+       signUpBody({{"social_provider_id", "43"}, {"user_device_id", kNewDevice}}), 200,
+       "User Already Exists", nullptr},
+      {"device of another user",
+       signUpBody({{"social_provider_id", "43"}, {"user_email", "cy%40example.com"}}), 200,
+       "Device Already Exists", nullptr},
+      {"device known from the start",
+       signUpBody({{"social_provider_id", "43"},
+                   {"user_email", "cy%40example.com"},
+                   {"user_device_id", std::string(40, 'a')}}),
+       200, "Device Already Exists", nullptr},
+      {"no device", signUpBody({{"user_device_id", "<none>"}}), 400, nullptr, nullptr},
+      {"empty device", signUpBody({{"user_device_id", ""}}), 400, nullptr, nullptr},
+      {"device in upper case", signUpBody({{"user_device_id", std::string(40, 'C')}}), 400, nullptr,
+       nullptr},
+      {"device too short", signUpBody({{"user_device_id", std::string(39, 'c')}}), 400, nullptr,
+       nullptr},
+      {"device not hexadecimal", signUpBody({{"user_device_id", std::string(40, 'g')}}), 400,
+       nullptr, nullptr},
+      {"device of the text (null)", signUpBody({{"user_device_id", "(null)"}}), 400, nullptr,
+       nullptr},
+      {"no provider", signUpBody({{"social_provider", "<none>"}}), 400, nullptr, nullptr},
+      {"unknown provider", signUpBody({{"social_provider", "Twitter"}}), 400, nullptr, nullptr},
+      {"no provider id", signUpBody({{"social_provider_id", ""}}), 400, nullptr, nullptr},
+      {"broken escape", signUpBody({{"user_name", "Bea%2"}}), 400, nullptr, nullptr},
+      {"escape of no hex digits", signUpBody({{"user_email", "bea%zz"}}), 400, nullptr, nullptr},
+      {"huge value",
+       signUpBody({{"user_profile_pic", std::string(kMaximumSignUpFieldBytes + 1, 'p')}}), 400,
+       nullptr, nullptr},
+      {"not a form but JSON", R"({"user_device_id":"b0b0"})", 400, nullptr, nullptr},
+      {"empty body", "", 400, nullptr, nullptr},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    StandinStore copy = store;
+    ServiceReplies copyReplies(copy, "http://127.0.0.1:4321");
+    const Reply reply = copyReplies.signUp(row.body);
+    EXPECT_EQ(reply.status, row.status);
+    const json body = bodyOf(reply);
+    EXPECT_EQ(body["status"], row.userId != nullptr ? "Success" : "Failure");
+    ASSERT_TRUE(body["response"].is_string());
+    if (row.response != nullptr) {
+      EXPECT_EQ(body["response"], row.response);
+    }
+    if (row.userId == nullptr) {
+      EXPECT_FALSE(body.contains("user_details"));
+      EXPECT_EQ(copy.userCount(), store.userCount());
+      continue;
+    }
+    const json& details = body["user_details"];
+    EXPECT_EQ(details["user_id"], row.userId);
+    const std::string device = details["user_device_id"];
+    EXPECT_EQ(bodyOf(copyReplies.deviceCheck("user_device_id=" + device))["user_details"], details)
+        << "the device check knows the device from then on";
   }
-  EXPECT_EQ(store.userByDevice(""), nullptr);
+}
+
+TEST_F(ServiceRepliesTest, SignUpRepliesWithTheUserAsSent) {
+  const json created = bodyOf(replies.signUp(signUpBody()));
+  EXPECT_EQ(created, (json{{"status", "Success"},
+                           {"response", "Signup Successful"},
+                           {"user_details",
+                            {{"user_id", "18"},
+                             {"user_device_id", kBeaDevice},
+                             {"user_name", "Bea Mart\xC3\xADn"},
+                             {"user_email", "bea@example.com"}}}}));
 }
 
 TEST_F(ServiceRepliesTest, BytesThatAreNotUtf8StillMakeValidJson) {
-  const Reply reply = replies.signUp("user_name=%FF%FEx&user_device_id=cccc");
+  const Reply reply = replies.signUp(signUpBody({{"user_name", "%FF%FEx"}}));
   const json created = bodyOf(reply);
   EXPECT_EQ(created["user_details"]["user_name"], "\xEF\xBF\xBD\xEF\xBF\xBDx");
+  EXPECT_EQ(store.userByDevice(kBeaDevice)->name, "\xEF\xBF\xBD\xEF\xBF\xBDx")
+      << "the store keeps what the reply shows";
 }
 
 }  // namespace

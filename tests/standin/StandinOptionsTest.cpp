@@ -16,13 +16,35 @@ TEST(StandinOptionsTest, DefaultsMatchTheApplication) {
   EXPECT_FALSE(result.options->knowThisDevice);
   EXPECT_FALSE(result.options->quiet);
   EXPECT_EQ(result.options->iconDelayMs, 0);
+  EXPECT_EQ(result.options->storeFile, "") << "in memory only";
+  EXPECT_EQ(result.options->autoConsent, AutoConsent::Off);
+  EXPECT_EQ(result.options->codeLifetimeSeconds, 60);
+  EXPECT_EQ(result.options->facebookUser, 1);
+  EXPECT_EQ(result.options->googleUser, 1);
 }
 
 TEST(StandinOptionsTest, ReadsEveryOptionInBothForms) {
-  const OptionsResult result =
-      parseStandinOptions({"--port", "8080", "--port-file=/tmp/p", "--known-device", "a",
-                           "--known-device=b", "--know-this-device", "--device-identifier-key", "k",
-                           "--offers=7", "--icon-delay-ms", "9000", "--quiet"});
+  const OptionsResult result = parseStandinOptions({"--port",
+                                                    "8080",
+                                                    "--port-file=/tmp/p",
+                                                    "--known-device",
+                                                    "a",
+                                                    "--known-device=b",
+                                                    "--know-this-device",
+                                                    "--device-identifier-key",
+                                                    "k",
+                                                    "--offers=7",
+                                                    "--icon-delay-ms",
+                                                    "9000",
+                                                    "--quiet",
+                                                    "--store",
+                                                    "/tmp/s.json",
+                                                    "--auto-consent",
+                                                    "deny",
+                                                    "--code-lifetime=0",
+                                                    "--facebook-user",
+                                                    "2",
+                                                    "--google-user=2"});
   ASSERT_TRUE(result.options) << result.error;
   const StandinOptions& o = *result.options;
   EXPECT_EQ(o.port, 8080);
@@ -33,6 +55,12 @@ TEST(StandinOptionsTest, ReadsEveryOptionInBothForms) {
   EXPECT_EQ(o.offerCount, 7);
   EXPECT_EQ(o.iconDelayMs, 5000) << "capped like delay_ms";
   EXPECT_TRUE(o.quiet);
+  EXPECT_EQ(o.storeFile, "/tmp/s.json");
+  EXPECT_EQ(o.autoConsent, AutoConsent::Deny);
+  EXPECT_EQ(o.codeLifetimeSeconds, 0);
+  EXPECT_EQ(o.facebookUser, 2);
+  EXPECT_EQ(o.googleUser, 2);
+  EXPECT_EQ(parseStandinOptions({"--auto-consent=allow"}).options->autoConsent, AutoConsent::Allow);
 }
 
 TEST(StandinOptionsTest, RefusesBadArgumentsWithAReason) {
@@ -53,6 +81,12 @@ TEST(StandinOptionsTest, RefusesBadArgumentsWithAReason) {
       {"empty key", {"--device-identifier-key="}},
       {"bad delay", {"--icon-delay-ms", "-3"}},
       {"flag with a value", {"--quiet=yes"}},
+      {"empty store file", {"--store="}},
+      {"unknown consent", {"--auto-consent", "yes"}},
+      {"code lifetime too long", {"--code-lifetime", "3601"}},
+      {"code lifetime not a number", {"--code-lifetime", "1.5"}},
+      {"no such seeded user", {"--facebook-user", "3"}},
+      {"user 0", {"--google-user=0"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -16,21 +16,13 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include "StandinTestSupport.h"
 #include "platform/core/ManualScheduler.h"
 
 namespace pellora::standin {
 namespace {
 
 using nlohmann::json;
-
-/// Runs the event loop until done() holds or 10 s have gone by; whether it holds.
-bool waitUntil(const std::function<bool()>& done) {
-  const QDeadlineTimer guard(10000);
-  while (!done() && !guard.hasExpired()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return done();
-}
 
 struct Response {
   int status = 0;
@@ -118,7 +110,11 @@ TEST_F(StandinServerTest, EachRouteAnswersItsOwnMethodAndPathOnly) {
        "application/json"},
       {"POST", "/index.php/Api/Dashboard", "start=x&limit=5", 400, "application/json"},
       {"POST", "/index.php/Api/Dashboard/", "start=0&limit=5", 404, "text/html; charset=utf-8"},
-      {"POST", "/index.php/Api/Signup", "user_email=n%40example.com&user_device_id=n", 200,
+      {"POST", "/index.php/Api/Signup",
+       "user_email=n%40example.com&user_device_id=1111111111111111111111111111111111111111"
+       "&social_provider=Facebook&social_provider_id=1",
+       200, "application/json"},
+      {"POST", "/index.php/Api/Signup", "user_email=n%40example.com&user_device_id=n", 400,
        "application/json"},
       {"GET", "/icons/1.png", "", 200, "image/png"},
       {"GET", "/icons/13.png", "", 404, "text/html; charset=utf-8"},
@@ -263,7 +259,8 @@ TEST_F(StandinServerTest, LogsMethodPathAndStatusButNoBodyOrQuery) {
   const auto server = startServer({.quiet = false});
   testing::internal::CaptureStderr();
   send(*server, "POST", "/index.php/Api/Signup",
-       "user_email=secret%40example.com&user_device_id=d1");
+       "user_email=secret%40example.com&user_device_id=d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1d1"
+       "&social_provider=Googleplus&social_provider_id=secret");
   send(*server, "GET", "/icons/1.png?delay_ms=0");
   send(*server, "GET", "/site/OfferDetailView/1/a%0Ab");
   const std::string log = testing::internal::GetCapturedStderr();
@@ -272,6 +269,110 @@ TEST_F(StandinServerTest, LogsMethodPathAndStatusButNoBodyOrQuery) {
             "pellora-standin: POST /index.php/Api/Signup 200\n"
             "pellora-standin: GET /icons/1.png 200\n"
             "pellora-standin: GET /site/OfferDetailView/1/a%0Ab 200\n");
+}
+
+const QByteArray kSignUpBody =
+    "user_name=Dee&user_email=dee%40example.com&user_password=&user_phone="
+    "&user_device_id=0123456789abcdef0123456789abcdef01234567&type=Social"
+    "&social_provider=Facebook&social_provider_id=9&user_profile_pic=&device_type=iOS";
+
+/// A whole request for the raw client.
+QByteArray request(const QByteArray& head, const QByteArray& body = {}) {
+  return head + "\r\nHost: 127.0.0.1\r\n\r\n" + body;
+}
+
+bool holdsOneReply(const QByteArray& received) {
+  const qsizetype headEnd = received.indexOf("\r\n\r\n");
+  const qsizetype length = received.indexOf("Content-Length: ");
+  return headEnd >= 0 && length >= 0 &&
+         received.size() >= headEnd + 4 + received.mid(length + 16).split('\r').front().toInt();
+}
+
+TEST_F(StandinServerTest, RequestsOfBadFramingAreAnsweredAndClosedBeforeTheServiceSeesThem) {
+  const auto server = startServer();
+  const QByteArray signUp = "POST /index.php/Api/Signup HTTP/1.1";
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    const char* statusLine;
+  } rows[] = {
+      {"a declared body of 2 GB", request(signUp + "\r\nContent-Length: 2000000000", kSignUpBody),
+       "HTTP/1.1 413"},
+      {"a body just over the bound", request(signUp + "\r\nContent-Length: 65537", kSignUpBody),
+       "HTTP/1.1 413"},
+      {"a head over the bound",
+       request("GET /site/termsandcondition HTTP/1.1\r\nX: " + QByteArray(17000, 'x')),
+       "HTTP/1.1 431"},
+      {"a length and chunks",
+       request(signUp + "\r\nTransfer-Encoding: chunked\r\nContent-Length: " +
+                   QByteArray::number(kSignUpBody.size()),
+               kSignUpBody),
+       "HTTP/1.1 400"},
+      {"two lengths",
+       request(signUp + "\r\nContent-Length: 5\r\nContent-Length: " +
+                   QByteArray::number(kSignUpBody.size()),
+               kSignUpBody),
+       "HTTP/1.1 400"},
+      {"chunks alone", request(signUp + "\r\nTransfer-Encoding: chunked", "0\r\n\r\n"),
+       "HTTP/1.1 411"},
+      {"line ends without CR",
+       "POST /index.php/Api/Signup HTTP/1.1\nContent-Length: " +
+           QByteArray::number(kSignUpBody.size()) + "\n\n" + kSignUpBody,
+       "HTTP/1.1 400"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    RawClient client(server->connections()->serverPort());
+    client.send(row.bytes);
+    const QByteArray& received = client.receive();
+    EXPECT_TRUE(received.startsWith(row.statusLine)) << received.left(200).toStdString();
+    EXPECT_TRUE(client.closed());
+    EXPECT_EQ(received.count("HTTP/1.1 "), 1) << "only the refusal answers";
+    EXPECT_EQ(store.userCount(), 1U) << "the sign-up never reached the store";
+  }
+  EXPECT_EQ(send(*server, "GET", "/site/termsandcondition").status, 200);
+}
+
+TEST_F(StandinServerTest, AConnectionKeptAliveIsFollowedThroughItsBodies) {
+  const auto server = startServer();
+  RawClient client(server->connections()->serverPort());
+  const QByteArray requests[] = {
+      request("POST /index.php/Api/Signup HTTP/1.1\r\nContent-Length: " +
+                  QByteArray::number(kSignUpBody.size()),
+              kSignUpBody),
+      request("GET /site/termsandcondition HTTP/1.1"),
+      request("POST /index.php/Api/UserInfo/ HTTP/1.1\r\nContent-Length: 5", "x=%0A"),
+  };
+  for (const QByteArray& bytes : requests) {
+    SCOPED_TRACE(bytes.left(30).toStdString());
+    client.clear();
+    client.send(bytes);
+    EXPECT_TRUE(client.receive(holdsOneReply).startsWith("HTTP/1.1 200"));
+    EXPECT_FALSE(client.closed());
+  }
+  EXPECT_EQ(store.userCount(), 2U);
+}
+
+TEST_F(StandinServerTest, ConnectionsBeyondTheCapAreRefusedUntilOneCloses) {
+  const auto server = startServer({.quiet = true, .maxConnections = 3});
+  const std::uint16_t port = server->connections()->serverPort();
+  std::vector<std::unique_ptr<RawClient>> open;
+  for (int i = 0; i < 3; ++i) {
+    open.push_back(std::make_unique<RawClient>(port));
+    ASSERT_TRUE(open.back()->connected());
+  }
+  ASSERT_TRUE(waitUntil([&] { return server->connections()->openConnections() == 3; }));
+
+  RawClient beyond(port);
+  EXPECT_TRUE(beyond.receive().startsWith("HTTP/1.1 503")) << "answered at once, unasked";
+  EXPECT_TRUE(beyond.closed());
+  EXPECT_EQ(server->connections()->openConnections(), 3);
+
+  open.front()->close();
+  ASSERT_TRUE(waitUntil([&] { return server->connections()->openConnections() == 2; }));
+  RawClient next(port);
+  next.send(request("GET /site/termsandcondition HTTP/1.1"));
+  EXPECT_TRUE(next.receive(holdsOneReply).startsWith("HTTP/1.1 200"));
 }
 
 }  // namespace
