@@ -48,7 +48,7 @@ constexpr Option kOptions[] = {
     {"site-base-url", &Settings::siteBaseURL, Form::BaseURL, "URL", "the web site's base address"},
     {"probe-host", &Settings::probeHost, Form::BareHost, "HOST",
      "the host whose reachability the internet check asks for"},
-    {"google-user-info-base-url", &Settings::googleUserInfoBaseURL, Form::BaseURL, "URL",
+    {"google-user-info-base-url", &Settings::googleUserInfoBaseURL, Form::EndpointURL, "URL",
      "the base address of Google's user-info endpoint"},
     {"facebook-graph-host", &Settings::facebookGraphHost, Form::HostWithPort, "HOST",
      "the host of Facebook's Graph API"},

@@ -21,7 +21,8 @@ struct Settings {
   std::string siteBaseURL = "http://127.0.0.1:8080";
   /// A bare host name (no scheme, port or path) whose reachability the internet check asks for.
   std::string probeHost = "www.google.com";
-  /// Base address of Google's user-info endpoint, of the same form as serviceBaseURL.
+  /// Base address of Google's user-info endpoint: scheme and host (and port), and a path where
+  /// the endpoint does not stand at the root, without a trailing slash.
   std::string googleUserInfoBaseURL = "https://www.googleapis.com";
   /// Host of Facebook's Graph API, optionally with a port.
   std::string facebookGraphHost = "graph.facebook.com";

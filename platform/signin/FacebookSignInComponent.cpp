@@ -98,6 +98,8 @@ FacebookProfilePictureView::PictureLoader FacebookSignInComponent::pictureLoader
     }
     URLRequest request;
     request.url = config_.graphBaseURL + "/" + percentEncodePathSegment(profileID) + "/picture";
+    // The Graph API answers a picture with a redirect to where it is kept, on other hosts.
+    request.limits = kResourceLoadLimits;
     // The URL-loading system holds the load until it ends; nothing here needs to.
     (void)startPrivateLoad(environment_.loading, request,
                            [done = std::move(done)](const LoadResult& result) {
@@ -169,6 +171,7 @@ void FacebookSignInComponent::signIn(std::vector<std::string> permissions) {
                                           {"code", exchange.code}};
         URLRequest token;
         token.url = config_.tokenURL + "?" + formURLEncodePairs(query);
+        token.limits = kSmallLoadLimits;
         return token;
       }};
   flow_.start(
@@ -323,6 +326,7 @@ void FacebookSignInComponent::fetchUser(std::string token, std::uint64_t attempt
                              std::string_view path, std::function<void(const json::Value&)> take) {
     URLRequest request;
     request.url = config_.graphBaseURL + std::string(path);
+    request.limits = kSmallLoadLimits;
     request.addValueForHTTPHeaderField("Bearer " + fetch->token, "Authorization");
     return startPrivateLoad(
         environment_.loading, request,

@@ -95,6 +95,7 @@ void GoogleSignInComponent::authenticate() {
         token.method = "POST";
         token.addValueForHTTPHeaderField("application/x-www-form-urlencoded", "Content-Type");
         token.body = formURLEncodePairs(form);
+        token.limits = kSmallLoadLimits;
         return token;
       }};
   flow_.start(
@@ -114,6 +115,7 @@ void GoogleSignInComponent::tokenReceived(std::uint64_t attempt, const json::Obj
   }
   URLRequest request;
   request.url = config_.userInfoBaseURL + "/oauth2/v1/userinfo";
+  request.limits = kSmallLoadLimits;
   // In a header rather than the query, where the token would travel in the URL.
   request.addValueForHTTPHeaderField("Bearer " + accessToken, "Authorization");
   auto load = startPrivateLoad(
