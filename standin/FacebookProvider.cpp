@@ -17,8 +17,8 @@ using json = nlohmann::ordered_json;
 
 constexpr int kTokenLifetimeSeconds = 5183944;  // about 60 days, as Facebook's long-lived ones
 constexpr std::string_view kPrefix = "/facebook";
-constexpr std::array<std::string_view, 4> kPermissions{"public_profile", "email", "user_gender",
-                                                       "user_location"};
+constexpr std::array<std::string_view, 6> kPermissions{
+    "public_profile", "email", "user_gender", "user_location", "user_friends", "user_photos"};
 
 struct Field {
   std::string_view name;
