@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/SignInConfiguration.h"
 #include "offers/OfferListLayout.h"
 #include "platform/core/Platform.h"
 #include "platform/keyring/SecretServiceKeyring.h"
@@ -23,32 +24,6 @@ namespace {
 
 /// The source application that returned sign-in URLs are handed on with.
 constexpr std::string_view kSignInRedirectSource = "browser";
-
-platform::CodeFlowSettings codeFlowSettings(const service::Settings& settings) {
-  platform::CodeFlowSettings flow;
-  flow.redirectPort = settings.signInRedirectPort;
-  return flow;
-}
-
-platform::FacebookSignInConfig facebookConfig(const service::Settings& settings) {
-  platform::FacebookSignInConfig config;
-  config.appID = settings.facebookAppID;
-  config.authorizeURL = settings.facebookAuthorizeURL;
-  config.tokenURL = settings.facebookTokenURL;
-  config.graphBaseURL = settings.facebookGraphBaseURL;
-  config.flow = codeFlowSettings(settings);
-  return config;
-}
-
-platform::GoogleSignInConfig googleConfig(const service::Settings& settings) {
-  platform::GoogleSignInConfig config;
-  config.authorizeURL = settings.googleAuthorizeURL;
-  config.tokenURL = settings.googleTokenURL;
-  config.clientSecret = settings.googleClientSecret;
-  config.userInfoBaseURL = settings.googleUserInfoBaseURL;
-  config.flow = codeFlowSettings(settings);
-  return config;
-}
 
 }  // namespace
 
@@ -86,8 +61,8 @@ ApplicationProcess::ApplicationProcess(const service::Settings& settings,
                                      // Alerts are drawn inside the delegate's window, which
                                      // start-up makes before its first alert.
                                      [this] { return delegate_ ? delegate_->window() : nullptr; })),
-      facebook_(facebookConfig(settings), signInEnvironment(application), services_->keyring),
-      google_(googleConfig(settings), signInEnvironment(application)) {
+      facebook_(facebookSignInConfig(settings), signInEnvironment(application), services_->keyring),
+      google_(googleSignInConfig(settings), signInEnvironment(application)) {
   // Start-up begins with a pause of its own; the pictures that the first screen asks for are
   // decoded meanwhile, off the main thread, instead of after the device check.
   picturePreload_ = std::jthread([idiom = services_->device.userInterfaceIdiom] {

@@ -14,6 +14,7 @@
 
 #include "KeyringSession.h"
 #include "KeyringTestSupport.h"
+#include "SecretServiceDoubles.h"
 #include "fakes/LogCapture.h"
 #include "platform/core/ManualScheduler.h"
 #include "platform/keyring/SecretServiceKeyring.h"
@@ -23,26 +24,6 @@ namespace {
 
 using Status = Keyring::Status;
 
-/// Locks the secret service's default collection, as a screen lock or the user would; true when
-/// the service says it is locked.
-bool lockDefaultCollection() {
-  const QString service = QStringLiteral("org.freedesktop.secrets");
-  const QString path = QStringLiteral("/org/freedesktop/secrets");
-  const QString interface = QStringLiteral("org.freedesktop.Secret.Service");
-  QDBusMessage alias =
-      QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("ReadAlias"));
-  alias << QStringLiteral("default");
-  const QDBusMessage collection = QDBusConnection::sessionBus().call(alias);
-  if (collection.type() != QDBusMessage::ReplyMessage) return false;
-  QDBusMessage lock =
-      QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Lock"));
-  lock << QVariant::fromValue(
-      QList<QDBusObjectPath>{collection.arguments().value(0).value<QDBusObjectPath>()});
-  const QDBusMessage locked = QDBusConnection::sessionBus().call(lock);
-  return locked.type() == QDBusMessage::ReplyMessage &&
-         !qdbus_cast<QList<QDBusObjectPath>>(locked.arguments().value(0)).isEmpty();
-}
-
 TEST(LockedKeyringTest, ReadsFindNothingAndWritesAreRefused) {
   ASSERT_TRUE(testing::inKeyringSession("private"))
       << "run through ctest: this suite needs tests/support/keyring-session private";
@@ -51,7 +32,7 @@ TEST(LockedKeyringTest, ReadsFindNothingAndWritesAreRefused) {
   const auto written = testing::write(keyring, "locked-token", "kept");
   ASSERT_TRUE(testing::waitFor(written));
   ASSERT_EQ(written->statuses, std::vector{Status::Done});
-  ASSERT_TRUE(lockDefaultCollection());
+  ASSERT_TRUE(testing::lockDefaultCollection());
 
   fakes::LogCapture log;
   // A locked keyring hides what it keeps: the read looks exactly like nothing stored.

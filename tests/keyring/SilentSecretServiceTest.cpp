@@ -16,6 +16,7 @@
 
 #include "KeyringSession.h"
 #include "KeyringTestSupport.h"
+#include "SecretServiceDoubles.h"
 #include "fakes/LogCapture.h"
 #include "platform/core/ManualScheduler.h"
 #include "platform/keyring/SecretServiceKeyring.h"
@@ -25,80 +26,18 @@ namespace {
 
 using Status = Keyring::Status;
 
-/// Owns the secret service's name and answers nothing until released; from then on it answers
-/// every call, those it held included, with an error.
-class SilentSecretService : public QDBusVirtualObject {
- public:
-  SilentSecretService()
-      : connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                                  QStringLiteral("silent-secret-service"))) {
-    registered_ =
-        connection_.registerVirtualObject(QStringLiteral("/"), this, QDBusConnection::SubPath) &&
-        connection_.registerService(QStringLiteral("org.freedesktop.secrets"));
-  }
-  ~SilentSecretService() override {
-    connection_.unregisterService(QStringLiteral("org.freedesktop.secrets"));
-    connection_.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
-    QDBusConnection::disconnectFromBus(QStringLiteral("silent-secret-service"));
-  }
-  SilentSecretService(const SilentSecretService&) = delete;
-  SilentSecretService& operator=(const SilentSecretService&) = delete;
-
-  [[nodiscard]] bool registered() const { return registered_; }
-  [[nodiscard]] int callsReceived() const {
-    const std::scoped_lock lock(mutex_);
-    return received_;
-  }
-  void release() {
-    QList<QDBusMessage> held;
-    {
-      const std::scoped_lock lock(mutex_);
-      released_ = true;
-      held.swap(held_);
-    }
-    for (const QDBusMessage& call : held) refuse(call);
-  }
-
-  QString introspect(const QString&) const override { return {}; }
-  bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
-    {
-      const std::scoped_lock lock(mutex_);
-      ++received_;
-      if (!released_) {
-        message.setDelayedReply(true);
-        held_.append(message);
-        return true;
-      }
-    }
-    refuse(message);
-    return true;
-  }
-
- private:
-  void refuse(const QDBusMessage& call) {
-    connection_.send(call.createErrorReply(QDBusError::Failed, QStringLiteral("released")));
-  }
-
-  QDBusConnection connection_;
-  bool registered_ = false;
-  mutable std::mutex mutex_;
-  int received_ = 0;
-  bool released_ = false;
-  QList<QDBusMessage> held_;
-};
-
 class SilentSecretServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(testing::inKeyringSession("no-secret-service"))
         << "run through ctest: this suite needs tests/support/keyring-session no-secret-service";
-    service_ = std::make_unique<SilentSecretService>();
+    service_ = std::make_unique<testing::SilentSecretService>();
     ASSERT_TRUE(service_->registered());
   }
 
   static constexpr double kLimitSeconds = 2.0;
   ManualScheduler scheduler_;
-  std::unique_ptr<SilentSecretService> service_;
+  std::unique_ptr<testing::SilentSecretService> service_;
 };
 
 TEST_F(SilentSecretServiceTest, AnUnansweredCallIsUnavailableAtTheTimeLimitAndOnlyOnce) {

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "LoopbackHTTPServer.h"
 #include "SignInRig.h"
 #include "fakes/LogCapture.h"
 #include "platform/json/JSONReader.h"
+#include "platform/net/QtURLLoadingSystem.h"
 #include "platform/signin/FacebookProfilePictureView.h"
 #include "platform/signin/GoogleSignInButton.h"
 
@@ -166,6 +168,38 @@ TEST_F(SocialSignInTest, AccessTokenReachesTheUserInfoEscapedWithTheDelimitersKe
   ASSERT_EQ(fake.loading.readURLs().size(), 1U);
   EXPECT_EQ(fake.loading.readURLs().front(),
             "https://www.googleapis.com/oauth2/v1/userinfo?access_token=ya29%20%C3%A9%7C%22x");
+}
+
+TEST(SocialSignInOverHTTPTest, AccessTokenReachesTheServerEscapedAsUTF8WithTheDelimitersKept) {
+  LoopbackHTTPServer server([](const WireRequest&) {
+    return LoopbackHTTPServer::reply(200, R"({"id":"1","name":"Over HTTP"})");
+  });
+  platform::QtURLLoadingSystem loading(QString{});
+  SignInRig rig;
+  rig.settings.googleUserInfoBaseURL = server.url("");
+  fakes::FakePlatform& fake = rig.fake;
+  platform::Platform overHTTP{loading,
+                              fake.reachability,
+                              fake.alerts,
+                              fake.deviceIdentifier,
+                              fake.userDefaults,
+                              fake.scheduler,
+                              fake.dispatch,
+                              fake.urlOpener,
+                              fake.networkActivityIndicator,
+                              fake.device};
+  auto screen = std::make_shared<LoginViewController>(
+      SignInEnvironment{rig.settings, overHTTP, rig.facebook, rig.google, rig.pageCounter,
+                        rig.launchCounter, [&rig] { return rig.window.get(); }});
+  (void)screen->view();
+  screen->LoginGooglePlus(nullptr);
+  rig.google.succeed("x@gmail.test", "ya29 é|x/:?=y");
+
+  ASSERT_EQ(server.requests().size(), 1U);
+  EXPECT_EQ(server.requests().front().target,
+            "/oauth2/v1/userinfo?access_token=ya29%20%C3%A9%7Cx/:?=y");
+  ASSERT_TRUE(screen->googleProfiles());
+  EXPECT_EQ(screen->googleProfiles()->size(), 1U);
 }
 
 }  // namespace
