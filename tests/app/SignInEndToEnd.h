@@ -147,7 +147,7 @@ class RecordingURLLoading final : public platform::URLLoadingSystem {
       std::shared_ptr<platform::URLConnectionDelegate> delegate) override {
     const std::size_t index = note(request, "");
     return inner_.connectionWithRequest(request,
-                                        std::make_shared<Tee>(*this, index, std::move(delegate)));
+                                        std::make_shared<Tee>(record_, index, std::move(delegate)));
   }
   std::optional<std::string> contentsOfURL(std::string_view url,
                                            platform::LoadLimits limits) override {
@@ -171,8 +171,8 @@ class RecordingURLLoading final : public platform::URLLoadingSystem {
   void removeAllCachedResponses() override { inner_.removeAllCachedResponses(); }
 
   [[nodiscard]] std::vector<Exchange> exchanges() const {
-    const std::scoped_lock lock(mutex_);
-    return exchanges_;
+    const std::scoped_lock lock(record_->mutex);
+    return record_->exchanges;
   }
   /// The requests whose URL's path ends with path, oldest first.
   [[nodiscard]] std::vector<Exchange> to(std::string_view path) const {
@@ -185,19 +185,34 @@ class RecordingURLLoading final : public platform::URLLoadingSystem {
   }
 
  private:
+  /// What was recorded; a connection's callbacks may outlive the recorder.
+  struct Record {
+    std::mutex mutex;
+    std::vector<Exchange> exchanges;
+    std::size_t note(const platform::URLRequest& request, std::string reply) {
+      const std::scoped_lock lock(mutex);
+      exchanges.push_back({request, std::move(reply)});
+      return exchanges.size() - 1;
+    }
+    void append(std::size_t index, std::string_view data) {
+      const std::scoped_lock lock(mutex);
+      exchanges.at(index).reply += data;
+    }
+  };
+
   /// Hands every callback on, keeping the body.
   class Tee final : public platform::URLConnectionDelegate {
    public:
-    Tee(RecordingURLLoading& owner, std::size_t index,
+    Tee(std::shared_ptr<Record> record, std::size_t index,
         std::shared_ptr<platform::URLConnectionDelegate> inner)
-        : owner_(owner), index_(index), inner_(std::move(inner)) {}
+        : record_(std::move(record)), index_(index), inner_(std::move(inner)) {}
     void connectionDidReceiveResponse(platform::URLConnection& connection,
                                       const platform::URLResponse& response) override {
       if (inner_) inner_->connectionDidReceiveResponse(connection, response);
     }
     void connectionDidReceiveData(platform::URLConnection& connection,
                                   std::string_view data) override {
-      owner_.append(index_, data);
+      record_->append(index_, data);
       if (inner_) inner_->connectionDidReceiveData(connection, data);
     }
     void connectionDidFailWithError(platform::URLConnection& connection,
@@ -212,24 +227,17 @@ class RecordingURLLoading final : public platform::URLLoadingSystem {
     }
 
    private:
-    RecordingURLLoading& owner_;
+    std::shared_ptr<Record> record_;
     std::size_t index_;
     std::shared_ptr<platform::URLConnectionDelegate> inner_;
   };
 
   std::size_t note(const platform::URLRequest& request, std::string reply) {
-    const std::scoped_lock lock(mutex_);
-    exchanges_.push_back({request, std::move(reply)});
-    return exchanges_.size() - 1;
-  }
-  void append(std::size_t index, std::string_view data) {
-    const std::scoped_lock lock(mutex_);
-    exchanges_.at(index).reply += data;
+    return record_->note(request, std::move(reply));
   }
 
   platform::URLLoadingSystem& inner_;
-  mutable std::mutex mutex_;
-  std::vector<Exchange> exchanges_;
+  std::shared_ptr<Record> record_ = std::make_shared<Record>();
 };
 
 /// The system's browser (xdg-open, which runs BROWSER: the browser stand-in), keeping the
@@ -307,24 +315,24 @@ inline std::vector<std::string> filesHolding(const std::filesystem::path& root,
   return found;
 }
 
-/// One launch of the application: its own delegate, components and screens over the process's
-/// real URL-loading system, user defaults, scheduler and browser, with the device identifier
-/// given, and the settings as they are when it is made. What it shares with other launches (the
-/// keyring, the stand-in, the URL-loading system) is the caller's.
+/// One launch of the application: its own delegate, components and screens over a real
+/// URL-loading system, user defaults, scheduler and browser of its own, with the device
+/// identifier given, and the settings as they are when it is made. What it shares with other
+/// launches (the keyring, the stand-in, the files of the run's home) is the caller's.
 class Launch {
  public:
-  Launch(const service::Settings& settings, platform::Keyring& keyring, std::string deviceID,
-         platform::URLLoadingSystem& realLoading)
+  Launch(const service::Settings& settings, platform::Keyring& keyring, std::string deviceID)
       : settings_(settings),
-        loading(realLoading),
         deviceIdentifier(std::move(deviceID)),
         facebook(facebookSignInConfig(settings_), flowEnvironment(), keyring),
         google(googleSignInConfig(settings_), flowEnvironment()) {
     reachability.setStatus(settings_.probeHost, platform::NetworkStatus::ReachableViaWiFi);
   }
   ~Launch() {
-    // The icon downloads waiting to run hold the offer list; they run while everything is here.
+    // The icon downloads waiting to run hold the offer list; they run while everything is here,
+    // and so do the ends of the loads still running.
     dispatch.runAll();
+    realLoading.shutdown();
   }
   Launch(const Launch&) = delete;
   Launch& operator=(const Launch&) = delete;
@@ -348,7 +356,10 @@ class Launch {
   const service::Settings settings_;
 
  public:
-  RecordingURLLoading loading;
+  platform::QtURLLoadingSystem realLoading{
+      QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+      QStringLiteral("/URLCache")};
+  RecordingURLLoading loading{realLoading};
   fakes::FakeReachability reachability;
   fakes::RecordingAlertPresenter alerts;
   fakes::FakeDeviceIdentifier deviceIdentifier;

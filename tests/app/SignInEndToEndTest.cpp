@@ -100,7 +100,7 @@ class EndToEnd : public ::testing::Test {
 
   /// A new launch of the application on device; it is not started yet.
   Launch& newLaunch(const char* device = kDevice) {
-    launches.push_back(std::make_unique<Launch>(settings, keyring, device, realLoading));
+    launches.push_back(std::make_unique<Launch>(settings, keyring, device));
     return *launches.back();
   }
   /// Starts launch; true when it opened on the sign-in screen.
@@ -193,9 +193,6 @@ class EndToEnd : public ::testing::Test {
   fakes::LogCapture log;
   StandinThread standin;
   service::Settings settings;
-  platform::QtURLLoadingSystem realLoading{
-      QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
-      QStringLiteral("/URLCache")};
   platform::QtScheduler keyringScheduler;
   platform::SecretServiceKeyring keyring;
   std::vector<std::unique_ptr<Launch>> launches;
@@ -289,7 +286,7 @@ TEST_F(SignInEndToEndTest, AKeptFacebookSignInReopensAtTheNextLaunchAndARevokedO
   platform::URLRequest revoke;
   revoke.url = standin.baseURL() + "/facebook/test/revoke-tokens";
   revoke.method = "POST";
-  ASSERT_TRUE(realLoading.sendSynchronousRequest(revoke));
+  ASSERT_TRUE(second.realLoading.sendSynchronousRequest(revoke));
   Launch& third = newLaunch(kOtherDevice);
   ASSERT_TRUE(launchOnTheSignInScreen(third));
   ASSERT_TRUE(runEventsUntil([&] {
