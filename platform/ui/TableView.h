@@ -4,14 +4,10 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
-#include <QPointer>
-#include <QString>
-
+#include "TableViewCell.h"
 #include "View.h"
 
 class QKeyEvent;
@@ -19,7 +15,6 @@ class QKeyEvent;
 namespace pellora::platform {
 
 class TableView;
-class TableViewCell;
 class TableViewPrivate;
 
 struct IndexPath {
@@ -143,42 +138,6 @@ class TableView : public View {
 
   TableViewCellSeparatorStyle separatorStyle_ = TableViewCellSeparatorStyle::SingleLine;
   std::unique_ptr<TableViewPrivate> d_;
-};
-
-class TableViewCell : public View {
-  Q_OBJECT
-  /// Set from interface files.
-  Q_PROPERTY(QString reuseIdentifier READ reuseIdentifierText WRITE setReuseIdentifierText)
-
- public:
-  explicit TableViewCell(QWidget* parent = nullptr);
-  ~TableViewCell() override;
-
-  [[nodiscard]] const std::string& reuseIdentifier() const { return reuseIdentifier_; }
-  void setReuseIdentifier(std::string identifier) { reuseIdentifier_ = std::move(identifier); }
-
-  /// Drawn behind the cell's content and filling the cell, in place of the one before, which is
-  /// deleted; the cell owns it. nullptr removes it.
-  void setBackgroundView(View* view);
-  [[nodiscard]] View* backgroundView() const;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  friend class TableView;
-  friend class TableViewPrivate;
-
-  QString reuseIdentifierText() const;
-  void setReuseIdentifierText(const QString& text);
-
-  std::string reuseIdentifier_;
-  QPointer<View> backgroundView_;
-  // Kept by the table that owns the cell.
-  TableView* table_ = nullptr;
-  int shownRow_ = -1;  // the row (counted across sections) it shows now, or -1
-  int lastRow_ = -1;   // the row it showed last, for handing it back to that row
-  bool queued_ = false;
 };
 
 }  // namespace pellora::platform
