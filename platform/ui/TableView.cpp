@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cmath>
 #include <cstddef>
-#include <deque>
 #include <utility>
 
 #include <QApplication>
@@ -23,6 +21,11 @@
 #include <QTimer>
 #include <QTouchEvent>
 #include <QWheelEvent>
+
+#include "TableViewCell.h"
+#include "platform/table/ReuseQueue.h"
+#include "platform/table/RowLayout.h"
+#include "platform/table/VisibleRows.h"
 
 namespace pellora::platform {
 
@@ -44,11 +47,6 @@ constexpr int kIndicatorMinLength = 36;
 constexpr int kSynchronousRounds = 2;
 
 int toPixels(double points) { return static_cast<int>(std::lround(points)); }
-
-double usableHeight(double height) {
-  if (!std::isfinite(height) || height < 0) return 0;
-  return std::min(height, static_cast<double>(QWIDGETSIZE_MAX));
-}
 
 QColor separatorColor() { return QColor(200, 199, 204); }
 
@@ -83,14 +81,6 @@ class CallOut {
   int& depth_;
 };
 
-template <class T>
-bool eraseOne(std::vector<T*>& list, const T* item) {
-  const auto it = std::find(list.begin(), list.end(), item);
-  if (it == list.end()) return false;
-  list.erase(it);
-  return true;
-}
-
 }  // namespace
 
 class TableViewPrivate {
@@ -99,14 +89,8 @@ class TableViewPrivate {
 
   // Layout.
   void syncViewport();
-  [[nodiscard]] int rowCount() const { return sectionStarts.back(); }
-  [[nodiscard]] double contentHeight() const { return offsets.back(); }
-  [[nodiscard]] double maxOffset() const {
-    return std::max(0.0, contentHeight() - static_cast<double>(q.height()));
-  }
-  [[nodiscard]] IndexPath indexPathOf(int row) const;
-  [[nodiscard]] std::pair<int, int> rowsInView() const;
-  [[nodiscard]] TableViewCell** slotOf(int row);
+  [[nodiscard]] double maxOffset() const { return layout.maxOffset(q.height()); }
+  [[nodiscard]] RowRange rowsInView() const { return layout.rowsInView(offsetY, q.height()); }
   void place(TableViewCell& cell, int row);
 
   // Passes over the rows in view.
@@ -123,10 +107,7 @@ class TableViewPrivate {
   void notify(F&& call);
 
   // Reuse.
-  void enqueue(TableViewCell& cell, bool hideNow);
-  void unqueue(TableViewCell& cell);
-  void returnLentCells(const TableViewCell* except);
-  TableViewCell* dequeue(std::string_view identifier);
+  void enqueue(TableViewCell& cell, int row, bool hideNow);
   void forget(TableViewCell& cell);
   void releaseAllCells();
 
@@ -156,23 +137,16 @@ class TableViewPrivate {
   QWidget* viewport = nullptr;
   ScrollIndicator* indicator = nullptr;
 
-  // Row r (counted across sections) spans offsets[r] to offsets[r + 1]; section s starts at row
-  // sectionStarts[s], and the last entry is the row count.
-  std::vector<int> sectionStarts{0};
-  std::vector<double> offsets{0.0};
+  RowLayout layout{static_cast<double>(QWIDGETSIZE_MAX)};
   double offsetY = 0;
   bool loaded = false;
-  // The rows in view, firstVisible onwards, each with its cell (null for a row left empty).
-  std::deque<TableViewCell*> visible;
-  int firstVisible = 0;
-
-  std::vector<TableViewCell*> queue;       // waiting cells with an identifier
-  std::vector<TableViewCell*> retired;     // without one: kept, never handed out
-  std::vector<TableViewCell*> lent;        // dequeued and not yet given to a row
+  VisibleRows<TableViewCell> visible;
+  ReuseQueue<TableViewCell> queue;
   std::vector<TableViewCell*> justQueued;  // queued by a reload, hidden once it has ended
+  // While a pass fills rows: the row whose cell the data source is asked for, and the rows the
+  // pass fills.
   int askingRow = -1;
-  int targetFirst = 0;
-  int targetEnd = 0;
+  RowRange filling;
 
   int callDepth = 0;
   bool reloadPending = false;
@@ -227,35 +201,9 @@ void TableViewPrivate::syncViewport() {
   if (viewport->geometry() != q.rect()) viewport->setGeometry(q.rect());
 }
 
-IndexPath TableViewPrivate::indexPathOf(int row) const {
-  // The last section that starts at or before the row; empty sections start where the next does.
-  const auto it = std::upper_bound(sectionStarts.begin(), sectionStarts.end() - 1, row);
-  const auto section = static_cast<std::size_t>(it - sectionStarts.begin()) - 1;
-  return {static_cast<int>(section), row - sectionStarts[section]};
-}
-
-std::pair<int, int> TableViewPrivate::rowsInView() const {
-  const double height = q.height();
-  if (height <= 0 || rowCount() == 0) return {0, 0};
-  const double top = offsetY;
-  const double bottom = offsetY + height;
-  // The first row that ends below the top, up to the first row that starts at or below the bottom.
-  const auto first =
-      std::upper_bound(offsets.begin() + 1, offsets.end(), top) - offsets.begin() - 1;
-  const auto end = std::lower_bound(offsets.begin(), offsets.end() - 1, bottom) - offsets.begin();
-  return {static_cast<int>(first), static_cast<int>(std::max(first, end))};
-}
-
-TableViewCell** TableViewPrivate::slotOf(int row) {
-  const int index = row - firstVisible;
-  if (index < 0 || index >= static_cast<int>(visible.size())) return nullptr;
-  return &visible[static_cast<std::size_t>(index)];
-}
-
 void TableViewPrivate::place(TableViewCell& cell, int row) {
-  const auto r = static_cast<std::size_t>(row);
-  const int top = toPixels(offsets[r] - offsetY);
-  int height = toPixels(offsets[r + 1] - offsetY) - top;
+  const int top = toPixels(layout.top(row) - offsetY);
+  int height = toPixels(layout.bottom(row) - offsetY) - top;
   if (q.separatorStyle_ == TableViewCellSeparatorStyle::SingleLine && height >= 1) --height;
   const QRect frame(0, top, q.width(), height);
   if (cell.geometry() != frame) cell.setGeometry(frame);
@@ -267,27 +215,13 @@ void TableViewPrivate::place(TableViewCell& cell, int row) {
 void TableViewPrivate::loadModel() {
   TableViewDataSource* const source = dataSource;
   TableViewDelegate* const heights = delegate;
-  const int sections = source != nullptr ? std::max(0, source->numberOfSectionsInTableView(q)) : 0;
-  sectionStarts.resize(static_cast<std::size_t>(sections) + 1);
-  sectionStarts[0] = 0;
-  for (int s = 0; s < sections; ++s) {
-    const auto i = static_cast<std::size_t>(s);
-    const int rows = std::max(0, source->tableViewNumberOfRowsInSection(q, s));
-    sectionStarts[i + 1] = rows > INT_MAX - sectionStarts[i] ? INT_MAX : sectionStarts[i] + rows;
-  }
-  offsets.resize(static_cast<std::size_t>(rowCount()) + 1);
-  offsets[0] = 0;
-  std::size_t flat = 0;
-  for (int s = 0; s < sections; ++s) {
-    const int rows =
-        sectionStarts[static_cast<std::size_t>(s) + 1] - sectionStarts[static_cast<std::size_t>(s)];
-    for (int r = 0; r < rows; ++r, ++flat) {
-      const double height = heights != nullptr
-                                ? heights->tableViewHeightForRowAtIndexPath(q, {s, r})
-                                : kDefaultRowHeight;
-      offsets[flat + 1] = offsets[flat] + usableHeight(height);
-    }
-  }
+  layout.reload(
+      source != nullptr ? source->numberOfSectionsInTableView(q) : 0,
+      [&](int section) { return source->tableViewNumberOfRowsInSection(q, section); },
+      [&](const IndexPath& indexPath) {
+        return heights != nullptr ? heights->tableViewHeightForRowAtIndexPath(q, indexPath)
+                                  : kDefaultRowHeight;
+      });
   loaded = true;
 }
 
@@ -302,23 +236,14 @@ void TableViewPrivate::reloadPass() {
   }
   // Every row is asked again; its cell waits in the queue meanwhile, still shown, so the row
   // gets it back and nothing flickers.
-  for (TableViewCell* cell : visible) {
-    if (cell != nullptr) enqueue(*cell, false);
-  }
-  visible.clear();
-  const auto [first, end] = rowsInView();
-  firstVisible = first;
-  targetFirst = first;
-  targetEnd = end;
-  for (int row = first; row < end; ++row) {
-    visible.push_back(nullptr);
-    fill(row);
-  }
+  filling = rowsInView();
+  visible.clear(filling.first, [this](TableViewCell& cell, int row) { enqueue(cell, row, false); });
+  while (const auto row = visible.grow(filling)) fill(*row);
   for (TableViewCell* cell : justQueued) {
-    if (cell->queued_) cell->hide();
+    if (queue.isWaiting(cell)) cell->hide();
   }
   justQueued.clear();
-  targetFirst = targetEnd = 0;
+  filling = {};
 }
 
 void TableViewPrivate::layoutPass() {
@@ -333,76 +258,45 @@ void TableViewPrivate::layoutPass() {
     offsetY = kept;
     scrollPending = true;
   }
-  const auto [first, end] = rowsInView();
-  targetFirst = first;
-  targetEnd = end;
-  const int oldEnd = firstVisible + static_cast<int>(visible.size());
-  if (visible.empty() || end <= firstVisible || first >= oldEnd) {
-    for (TableViewCell* cell : visible) {
-      if (cell != nullptr) enqueue(*cell, true);
-    }
-    visible.clear();
-    firstVisible = first;
-  } else {
-    while (firstVisible < first) {
-      if (TableViewCell* cell = visible.front()) enqueue(*cell, true);
-      visible.pop_front();
-      ++firstVisible;
-    }
-    while (firstVisible + static_cast<int>(visible.size()) > end) {
-      if (TableViewCell* cell = visible.back()) enqueue(*cell, true);
-      visible.pop_back();
-    }
-  }
-  for (std::size_t i = 0; i < visible.size(); ++i) {
-    if (visible[i] != nullptr) place(*visible[i], firstVisible + static_cast<int>(i));
-  }
-  while (firstVisible > first) {
-    visible.push_front(nullptr);
-    --firstVisible;
-    fill(firstVisible);
-  }
-  while (firstVisible + static_cast<int>(visible.size()) < end) {
-    const int row = firstVisible + static_cast<int>(visible.size());
-    visible.push_back(nullptr);
-    fill(row);
-  }
-  targetFirst = targetEnd = 0;
+  filling = rowsInView();
+  visible.keepOnly(filling, [this](TableViewCell& cell, int row) { enqueue(cell, row, true); });
+  visible.forEach([this](int row, TableViewCell* cell) {
+    if (cell != nullptr) place(*cell, row);
+  });
+  while (const auto row = visible.grow(filling)) fill(*row);
+  filling = {};
 }
 
 TableViewCell* TableViewPrivate::askForCell(int row) {
   if (dataSource == nullptr) return nullptr;
   CallOut call(callDepth);
   askingRow = row;
-  TableViewCell* cell = dataSource->tableViewCellForRowAtIndexPath(q, indexPathOf(row));
+  TableViewCell* cell = dataSource->tableViewCellForRowAtIndexPath(q, layout.indexPathOf(row));
   askingRow = -1;
   return cell;
 }
 
 void TableViewPrivate::fill(int row) {
   TableViewCell* cell = askForCell(row);
-  returnLentCells(cell);
-  if (cell == nullptr || !take(*cell)) return;
-  // A cell handed to two rows stays with the later one.
-  if (cell->shownRow_ >= 0 && cell->shownRow_ != row) {
-    if (TableViewCell** other = slotOf(cell->shownRow_); other != nullptr && *other == cell) {
-      *other = nullptr;
-    }
+  queue.returnLent(cell);
+  if (cell == nullptr) return;
+  // Only a cell of this table can be in its queue or in another row.
+  const bool known = cell->table_ == &q;
+  if (!take(*cell)) return;
+  if (known) {
+    // A cell handed to two rows stays with the later one.
+    visible.remove(cell);
+    queue.remove(cell);
   }
-  if (cell->queued_) unqueue(*cell);
-  TableViewCell** slot = slotOf(row);
-  if (slot == nullptr) return;
-  *slot = cell;
-  cell->shownRow_ = row;
-  cell->lastRow_ = row;
+  visible.setCell(row, cell);
   place(*cell, row);
   if (delegate != nullptr) {
     const QPointer<TableViewCell> alive(cell);
     {
       CallOut call(callDepth);
-      delegate->tableViewWillDisplayCellForRowAtIndexPath(q, *cell, indexPathOf(row));
+      delegate->tableViewWillDisplayCellForRowAtIndexPath(q, *cell, layout.indexPathOf(row));
     }
-    if (alive == nullptr || cell->shownRow_ != row) return;
+    if (alive == nullptr || visible.cellAt(row) != cell) return;
   }
   cell->show();
 }
@@ -477,10 +371,8 @@ void TableViewPrivate::scrollTo(double y) {
 // ---------------------------------------------------------------------------------------------
 // Reuse
 
-void TableViewPrivate::enqueue(TableViewCell& cell, bool hideNow) {
-  cell.shownRow_ = -1;
-  cell.queued_ = true;
-  (cell.reuseIdentifier().empty() ? retired : queue).push_back(&cell);
+void TableViewPrivate::enqueue(TableViewCell& cell, int row, bool hideNow) {
+  queue.enqueue(cell, row);
   if (hideNow) {
     cell.hide();
   } else {
@@ -488,71 +380,18 @@ void TableViewPrivate::enqueue(TableViewCell& cell, bool hideNow) {
   }
 }
 
-void TableViewPrivate::unqueue(TableViewCell& cell) {
-  if (!eraseOne(queue, &cell)) eraseOne(retired, &cell);
-  cell.queued_ = false;
-}
-
-void TableViewPrivate::returnLentCells(const TableViewCell* except) {
-  for (TableViewCell* cell : lent) {
-    if (cell == except) continue;
-    cell->queued_ = true;
-    (cell->reuseIdentifier().empty() ? retired : queue).push_back(cell);
-  }
-  lent.clear();
-}
-
-TableViewCell* TableViewPrivate::dequeue(std::string_view identifier) {
-  if (identifier.empty()) return nullptr;
-  // Newest first; the cell that showed the asked row last wins, then one whose row is not about
-  // to be filled, so that a reload hands every row its own cell back.
-  std::size_t best = queue.size();
-  int bestScore = -1;
-  for (std::size_t i = queue.size(); i-- > 0;) {
-    const TableViewCell* cell = queue[i];
-    if (cell->reuseIdentifier() != identifier) continue;
-    int score = 0;
-    if (askingRow >= 0 && cell->lastRow_ == askingRow) {
-      score = 2;
-    } else if (askingRow >= 0 && (cell->lastRow_ < targetFirst || cell->lastRow_ >= targetEnd)) {
-      score = 1;
-    }
-    if (score > bestScore) {
-      best = i;
-      bestScore = score;
-      if (score == 2) break;
-    }
-  }
-  if (best == queue.size()) return nullptr;
-  TableViewCell* cell = queue[best];
-  queue.erase(queue.begin() + static_cast<std::ptrdiff_t>(best));
-  cell->queued_ = false;
-  lent.push_back(cell);
-  return cell;
-}
-
 void TableViewPrivate::forget(TableViewCell& cell) {
-  if (cell.shownRow_ >= 0) {
-    if (TableViewCell** slot = slotOf(cell.shownRow_); slot != nullptr && *slot == &cell) {
-      *slot = nullptr;
-    }
-  }
-  if (cell.queued_) unqueue(cell);
-  eraseOne(lent, &cell);
-  eraseOne(justQueued, &cell);
+  visible.remove(&cell);
+  queue.forget(&cell);
+  std::erase(justQueued, &cell);
   cell.table_ = nullptr;
-  cell.shownRow_ = -1;
-  cell.lastRow_ = -1;
 }
 
 void TableViewPrivate::releaseAllCells() {
-  auto release = [](TableViewCell* cell) {
+  visible.forEach([](int, TableViewCell* cell) {
     if (cell != nullptr) cell->table_ = nullptr;
-  };
-  std::for_each(visible.begin(), visible.end(), release);
-  std::for_each(queue.begin(), queue.end(), release);
-  std::for_each(retired.begin(), retired.end(), release);
-  std::for_each(lent.begin(), lent.end(), release);
+  });
+  queue.forEach([](TableViewCell& cell) { cell.table_ = nullptr; });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -610,13 +449,12 @@ void TableViewPrivate::paintSeparators() {
   if (q.separatorStyle_ != TableViewCellSeparatorStyle::SingleLine || visible.empty()) return;
   QPainter painter(viewport);
   const QColor color = separatorColor();
-  for (std::size_t i = 0; i < visible.size(); ++i) {
-    const auto row = static_cast<std::size_t>(firstVisible) + i;
-    const int top = toPixels(offsets[row] - offsetY);
-    const int bottom = toPixels(offsets[row + 1] - offsetY);
-    if (bottom - top < 1) continue;
+  visible.forEach([&](int row, const TableViewCell*) {
+    const int top = toPixels(layout.top(row) - offsetY);
+    const int bottom = toPixels(layout.bottom(row) - offsetY);
+    if (bottom - top < 1) return;
     painter.fillRect(QRect(0, bottom - 1, viewport->width(), 1), color);
-  }
+  });
 }
 
 void TableViewPrivate::touch(QTouchEvent* event) {
@@ -705,13 +543,11 @@ void TableViewPrivate::endDrag(double speed) {
 }
 
 void TableViewPrivate::tap(QPointF position) {
-  const double y = position.y() + offsetY;
-  const auto after = std::upper_bound(offsets.begin(), offsets.end(), y);
-  if (after == offsets.begin() || after == offsets.end()) return;
-  const int row = static_cast<int>(after - offsets.begin()) - 1;
-  TableViewCell** slot = slotOf(row);
-  if (slot == nullptr || *slot == nullptr || !(*slot)->isUserInteractionEnabled()) return;
-  const IndexPath indexPath = indexPathOf(row);
+  const std::optional<int> row = layout.rowAt(position.y() + offsetY);
+  if (!row) return;
+  const TableViewCell* cell = visible.cellAt(*row);
+  if (cell == nullptr || !cell->isUserInteractionEnabled()) return;
+  const IndexPath indexPath = layout.indexPathOf(*row);
   notify([this, indexPath](TableViewDelegate& d) {
     d.tableViewDidSelectRowAtIndexPath(q, indexPath);
   });
@@ -821,7 +657,7 @@ void TableViewPrivate::showIndicator(bool wanted) {
 
 void TableViewPrivate::updateIndicator() {
   const double height = q.height();
-  const double content = contentHeight();
+  const double content = layout.contentHeight();
   if (!indicatorWanted || height <= 0 || content <= height) {
     indicator->hide();
     return;
@@ -872,29 +708,30 @@ void TableView::setDelegate(TableViewDelegate* delegate) {
 }
 
 TableViewCell* TableView::dequeueReusableCellWithIdentifier(std::string_view identifier) {
-  return d_->dequeue(identifier);
+  return d_->queue.dequeue(identifier, d_->askingRow, d_->filling);
 }
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) const {
-  if (cell.table_ != this || cell.shownRow_ < 0) return std::nullopt;
-  return d_->indexPathOf(cell.shownRow_);
+  if (cell.table_ != this) return std::nullopt;
+  const std::optional<int> row = d_->visible.rowOf(&cell);
+  if (!row) return std::nullopt;
+  return d_->layout.indexPathOf(*row);
 }
 
 std::vector<TableViewCell*> TableView::visibleCells() const {
   std::vector<TableViewCell*> cells;
   cells.reserve(d_->visible.size());
-  for (TableViewCell* cell : d_->visible) {
+  d_->visible.forEach([&](int, TableViewCell* cell) {
     if (cell != nullptr) cells.push_back(cell);
-  }
+  });
   return cells;
 }
 
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() const {
   std::vector<IndexPath> paths;
   paths.reserve(d_->visible.size());
-  for (std::size_t i = 0; i < d_->visible.size(); ++i) {
-    paths.push_back(d_->indexPathOf(d_->firstVisible + static_cast<int>(i)));
-  }
+  d_->visible.forEach(
+      [&](int row, const TableViewCell*) { paths.push_back(d_->layout.indexPathOf(row)); });
   return paths;
 }
 
@@ -916,7 +753,9 @@ Point TableView::contentOffset() const { return {0, d_->offsetY}; }
 
 void TableView::setContentOffset(const Point& offset) { d_->scrollTo(offset.y); }
 
-Size TableView::contentSize() const { return {static_cast<double>(width()), d_->contentHeight()}; }
+Size TableView::contentSize() const {
+  return {static_cast<double>(width()), d_->layout.contentHeight()};
+}
 
 QWidget* TableView::viewport() const { return d_->viewport; }
 

@@ -9,6 +9,7 @@
 
 #include "TableViewCell.h"
 #include "View.h"
+#include "platform/table/IndexPath.h"
 
 class QKeyEvent;
 
@@ -16,12 +17,6 @@ namespace pellora::platform {
 
 class TableView;
 class TableViewPrivate;
-
-struct IndexPath {
-  int section = 0;
-  int row = 0;
-  friend bool operator==(const IndexPath&, const IndexPath&) = default;
-};
 
 /// UITableViewCellSeparatorStyle.
 enum class TableViewCellSeparatorStyle { None = 0, SingleLine = 1 };

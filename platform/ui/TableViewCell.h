@@ -43,11 +43,8 @@ class TableViewCell : public View {
 
   std::string reuseIdentifier_;
   QPointer<View> backgroundView_;
-  // Kept by the table that owns the cell.
+  // The table that took the cell, which it tells when it goes; kept by that table.
   TableView* table_ = nullptr;
-  int shownRow_ = -1;  // the row (counted across sections) it shows now, or -1
-  int lastRow_ = -1;   // the row it showed last, for handing it back to that row
-  bool queued_ = false;
 };
 
 }  // namespace pellora::platform
