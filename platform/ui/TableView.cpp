@@ -14,7 +14,6 @@
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -22,6 +21,7 @@
 #include <QTouchEvent>
 #include <QWheelEvent>
 
+#include "ScrollIndicator.h"
 #include "TableViewCell.h"
 #include "platform/table/ReuseQueue.h"
 #include "platform/table/RowLayout.h"
@@ -39,9 +39,6 @@ constexpr double kMinFlickVelocity = 100.0;   // points/s from which a release c
 constexpr double kStopVelocity = 20.0;        // points/s at which coasting stops
 constexpr double kDecelerationPerMs = 0.998;  // share of the speed kept after each millisecond
 constexpr int kFrameMs = 16;
-constexpr int kIndicatorWidth = 3;
-constexpr int kIndicatorMargin = 2;
-constexpr int kIndicatorMinLength = 36;
 // Work requested during the follow-up pass is left to the event loop, so a data source that
 // reloads at every filling cannot hold the caller forever.
 constexpr int kSynchronousRounds = 2;
@@ -49,25 +46,6 @@ constexpr int kSynchronousRounds = 2;
 int toPixels(double points) { return static_cast<int>(std::lround(points)); }
 
 QColor separatorColor() { return QColor(200, 199, 204); }
-
-// The thin bar at the right edge that shows where the view is while it scrolls.
-class ScrollIndicator : public QWidget {
- public:
-  explicit ScrollIndicator(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    (void)event;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 110));
-    const double radius = width() / 2.0;
-    painter.drawRoundedRect(QRectF(rect()), radius, radius);
-  }
-};
 
 // Counts the calls out to the data source and the delegate that are running.
 class CallOut {
@@ -182,7 +160,6 @@ TableViewPrivate::TableViewPrivate(TableView& table) : q(table) {
   viewport->setAttribute(Qt::WA_AcceptTouchEvents);
   viewport->setGeometry(q.rect());
   indicator = new ScrollIndicator(viewport);
-  indicator->hide();
 
   wheelIdle.setSingleShot(true);
   wheelIdle.setInterval(std::chrono::milliseconds(250));
@@ -656,21 +633,7 @@ void TableViewPrivate::showIndicator(bool wanted) {
 }
 
 void TableViewPrivate::updateIndicator() {
-  const double height = q.height();
-  const double content = layout.contentHeight();
-  if (!indicatorWanted || height <= 0 || content <= height) {
-    indicator->hide();
-    return;
-  }
-  const int length =
-      std::min(q.height(), std::max(kIndicatorMinLength, toPixels(height * height / content)));
-  const double range = maxOffset();
-  const double share = range > 0 ? offsetY / range : 0;
-  const int top = toPixels(share * (height - length));
-  indicator->setGeometry(q.width() - kIndicatorWidth - kIndicatorMargin, top, kIndicatorWidth,
-                         length);
-  indicator->raise();
-  indicator->show();
+  indicator->track(q.size(), layout.contentHeight(), offsetY, indicatorWanted);
 }
 
 // ---------------------------------------------------------------------------------------------
