@@ -1,30 +1,31 @@
-// The table view: rows placed from a running sum of their heights, cells reused by identifier,
-// and presses, drags, wheel gestures and keys turned into scrolling and its callbacks.
+// The table view, the coordinator of its parts: the passes that give the rows in view their cells
+// (over the row layout, the visible rows and the reuse queue), Qt's input handed to the scroll
+// kinetics, and what the kinetics does told to the delegate and the scroll indicator.
 #include "TableView.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include <QApplication>
 #include <QColor>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QShowEvent>
-#include <QTimer>
 #include <QTouchEvent>
 #include <QWheelEvent>
 
 #include "ScrollIndicator.h"
 #include "TableViewCell.h"
+#include "Window.h"
 #include "platform/table/ReuseQueue.h"
 #include "platform/table/RowLayout.h"
+#include "platform/table/ScrollKinetics.h"
 #include "platform/table/VisibleRows.h"
 
 namespace pellora::platform {
@@ -32,13 +33,8 @@ namespace pellora::platform {
 namespace {
 
 constexpr double kDefaultRowHeight = 44.0;
-constexpr double kLineStep = 40.0;            // points per arrow key
-constexpr double kWheelNotchStep = 60.0;      // points per wheel notch (an angle delta of 120)
-constexpr qint64 kVelocityWindowMs = 100;     // the part of a drag that decides its release speed
-constexpr double kMinFlickVelocity = 100.0;   // points/s from which a release coasts on
-constexpr double kStopVelocity = 20.0;        // points/s at which coasting stops
-constexpr double kDecelerationPerMs = 0.998;  // share of the speed kept after each millisecond
-constexpr int kFrameMs = 16;
+constexpr double kLineStep = 40.0;        // points per arrow key
+constexpr double kWheelNotchStep = 60.0;  // points per wheel notch (an angle delta of 120)
 // Work requested during the follow-up pass is left to the event loop, so a data source that
 // reloads at every filling cannot hold the caller forever.
 constexpr int kSynchronousRounds = 2;
@@ -46,6 +42,10 @@ constexpr int kSynchronousRounds = 2;
 int toPixels(double points) { return static_cast<int>(std::lround(points)); }
 
 QColor separatorColor() { return QColor(200, 199, 204); }
+
+std::uint64_t timeOf(const QInputEvent& event) { return event.timestamp(); }
+
+Point pointOf(QPointF position) { return {position.x(), position.y()}; }
 
 // Counts the calls out to the data source and the delegate that are running.
 class CallOut {
@@ -61,9 +61,9 @@ class CallOut {
 
 }  // namespace
 
-class TableViewPrivate {
+class TableViewPrivate final : public ScrollTarget {
  public:
-  explicit TableViewPrivate(TableView& table);
+  TableViewPrivate(TableView& table, Scheduler* scheduler);
 
   // Layout.
   void syncViewport();
@@ -80,7 +80,6 @@ class TableViewPrivate {
   bool take(TableViewCell& cell);
   void settle();
   void postSettle();
-  void scrollTo(double y);
   template <class F>
   void notify(F&& call);
 
@@ -93,21 +92,18 @@ class TableViewPrivate {
   bool viewportEvent(QEvent* event);
   void paintSeparators();
   void touch(QTouchEvent* event);
-  void press(QPointF position, quint64 time);
-  void move(QPointF position, quint64 time);
-  void release(QPointF position, quint64 time);
-  void endDrag(double velocity);
-  void tap(QPointF position);
   void wheel(QWheelEvent* event);
-  void endWheelGesture();
-  void keyScroll(double step);
-  void addSample(quint64 time, double y);
-  double releaseVelocity(quint64 time, double y);
-  void startDeceleration(double velocity);
-  void stopDeceleration();
-  void stepDeceleration();
-  void showIndicator(bool wanted);
   void updateIndicator();
+
+  // What the kinetics moves and tells.
+  [[nodiscard]] double contentOffset() const override { return offsetY; }
+  [[nodiscard]] double maxContentOffset() const override { return maxOffset(); }
+  void scrollTo(double y) override;
+  void willBeginDragging() override;
+  void didEndDragging(bool willDecelerate) override;
+  void tapped(Point at) override;
+  void showScrollIndicator(bool shown) override;
+  [[nodiscard]] Scheduler* scheduler() const override;
 
   TableView& q;
   TableViewDataSource* dataSource = nullptr;
@@ -132,43 +128,22 @@ class TableViewPrivate {
   bool scrollPending = false;
   bool settlePosted = false;
 
-  enum class Gesture { None, Pressed, Dragging, Wheel };
-  Gesture gesture = Gesture::None;
-  QPointF pressPosition;
-  bool pressStoppedMotion = false;
-  QPointF dragStartPosition;
-  double dragStartOffset = 0;
-  struct Sample {
-    quint64 time = 0;
-    double y = 0;
-  };
-  std::array<Sample, 16> samples{};
-  std::size_t sampleCount = 0;
-  std::size_t sampleNext = 0;
-  int touchId = -1;
-  QTimer wheelIdle;
-  QTimer decelerationTimer;
-  QElapsedTimer decelerationClock;
-  double velocity = 0;
-  bool decelerating = false;
+  // Given at construction, or else the one of the window the table is in.
+  Scheduler* const ownScheduler;
+  ScrollKinetics kinetics;
+  int touchId = -1;  // the touch point that moves the content, or -1
   bool indicatorWanted = false;
 };
 
-TableViewPrivate::TableViewPrivate(TableView& table) : q(table) {
+TableViewPrivate::TableViewPrivate(TableView& table, Scheduler* scheduler)
+    : q(table),
+      ownScheduler(scheduler),
+      kinetics(*this, static_cast<double>(QApplication::startDragDistance())) {
   viewport = new QWidget(&q);
   viewport->setObjectName(QStringLiteral("viewport"));
   viewport->setAttribute(Qt::WA_AcceptTouchEvents);
   viewport->setGeometry(q.rect());
   indicator = new ScrollIndicator(viewport);
-
-  wheelIdle.setSingleShot(true);
-  wheelIdle.setInterval(std::chrono::milliseconds(250));
-  QObject::connect(&wheelIdle, &QTimer::timeout, &q, [this] {
-    if (gesture == Gesture::Wheel) endWheelGesture();
-  });
-  decelerationTimer.setInterval(kFrameMs);
-  decelerationTimer.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&decelerationTimer, &QTimer::timeout, &q, [this] { stepDeceleration(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -384,20 +359,20 @@ bool TableViewPrivate::viewportEvent(QEvent* event) {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() != Qt::LeftButton) return false;
       mouse->accept();
-      if (touchId < 0) press(mouse->position(), mouse->timestamp());
+      if (touchId < 0) kinetics.press(pointOf(mouse->position()), timeOf(*mouse));
       return true;
     }
     case QEvent::MouseMove: {
       auto* mouse = static_cast<QMouseEvent*>(event);
-      if (touchId >= 0 || (gesture != Gesture::Pressed && gesture != Gesture::Dragging)) {
+      if (touchId >= 0 || !kinetics.isTracking()) {
         return false;
       }
       mouse->accept();
       // The release went elsewhere (the button came up outside the window, say).
       if (!mouse->buttons().testFlag(Qt::LeftButton)) {
-        release(mouse->position(), mouse->timestamp());
+        kinetics.release(pointOf(mouse->position()), timeOf(*mouse));
       } else {
-        move(mouse->position(), mouse->timestamp());
+        kinetics.move(pointOf(mouse->position()), timeOf(*mouse));
       }
       return true;
     }
@@ -405,7 +380,7 @@ bool TableViewPrivate::viewportEvent(QEvent* event) {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() != Qt::LeftButton || touchId >= 0) return false;
       mouse->accept();
-      release(mouse->position(), mouse->timestamp());
+      kinetics.release(pointOf(mouse->position()), timeOf(*mouse));
       return true;
     }
     case QEvent::Wheel:
@@ -436,21 +411,16 @@ void TableViewPrivate::paintSeparators() {
 
 void TableViewPrivate::touch(QTouchEvent* event) {
   event->accept();
-  const auto time = static_cast<quint64>(event->timestamp());
   if (event->type() == QEvent::TouchCancel) {
     touchId = -1;
-    if (gesture == Gesture::Dragging) {
-      endDrag(0);
-    } else if (gesture == Gesture::Pressed) {
-      gesture = Gesture::None;
-    }
+    kinetics.cancel();
     return;
   }
   const QList<QEventPoint>& points = event->points();
   if (event->type() == QEvent::TouchBegin) {
     if (points.isEmpty()) return;
     touchId = points.front().id();
-    press(points.front().position(), time);
+    kinetics.press(pointOf(points.front().position()), timeOf(*event));
     return;
   }
   // Only the finger that began the touch moves the content.
@@ -459,68 +429,50 @@ void TableViewPrivate::touch(QTouchEvent* event) {
   if (touchId < 0 || point == points.end()) return;
   if (event->type() == QEvent::TouchEnd || point->state() == QEventPoint::Released) {
     touchId = -1;
-    release(point->position(), time);
+    kinetics.release(pointOf(point->position()), timeOf(*event));
   } else {
-    move(point->position(), time);
+    kinetics.move(pointOf(point->position()), timeOf(*event));
   }
 }
 
-void TableViewPrivate::press(QPointF position, quint64 time) {
-  // A gesture whose end never arrived ends here, so every begin has its end.
-  if (gesture == Gesture::Wheel) {
-    endWheelGesture();
-  } else if (gesture == Gesture::Dragging) {
-    endDrag(0);
+void TableViewPrivate::wheel(QWheelEvent* event) {
+  event->accept();
+  // Qt's deltas point up the content.
+  const double delta = !event->pixelDelta().isNull()
+                           ? -static_cast<double>(event->pixelDelta().y())
+                           : -event->angleDelta().y() / 120.0 * kWheelNotchStep;
+  ScrollKinetics::WheelPhase phase = ScrollKinetics::WheelPhase::None;
+  switch (event->phase()) {
+    case Qt::NoScrollPhase:
+      break;
+    case Qt::ScrollBegin:
+      phase = ScrollKinetics::WheelPhase::Begin;
+      break;
+    case Qt::ScrollUpdate:
+      phase = ScrollKinetics::WheelPhase::Update;
+      break;
+    case Qt::ScrollEnd:
+      phase = ScrollKinetics::WheelPhase::End;
+      break;
+    case Qt::ScrollMomentum:
+      phase = ScrollKinetics::WheelPhase::Momentum;
+      break;
   }
-  // A press that stops the coasting content is not a tap.
-  pressStoppedMotion = decelerating;
-  stopDeceleration();
-  gesture = Gesture::Pressed;
-  pressPosition = position;
-  sampleCount = 0;
-  addSample(time, position.y());
+  kinetics.wheel(delta, phase);
 }
 
-void TableViewPrivate::move(QPointF position, quint64 time) {
-  if (gesture == Gesture::Pressed) {
-    if ((position - pressPosition).manhattanLength() < QApplication::startDragDistance()) return;
-    gesture = Gesture::Dragging;
-    showIndicator(true);
-    notify([this](TableViewDelegate& d) { d.scrollViewWillBeginDragging(q); });
-    dragStartPosition = position;
-    dragStartOffset = offsetY;
-  }
-  if (gesture != Gesture::Dragging) return;
-  addSample(time, position.y());
-  scrollTo(dragStartOffset + (dragStartPosition.y() - position.y()));
+void TableViewPrivate::willBeginDragging() {
+  notify([this](TableViewDelegate& d) { d.scrollViewWillBeginDragging(q); });
 }
 
-void TableViewPrivate::release(QPointF position, quint64 time) {
-  if (gesture == Gesture::Pressed) {
-    gesture = Gesture::None;
-    if (!pressStoppedMotion) tap(pressPosition);
-    return;
-  }
-  if (gesture != Gesture::Dragging) return;
-  endDrag(releaseVelocity(time, position.y()));
-}
-
-void TableViewPrivate::endDrag(double speed) {
-  gesture = Gesture::None;
-  const bool canMove = speed > 0 ? offsetY < maxOffset() : offsetY > 0;
-  const bool decelerate = std::abs(speed) >= kMinFlickVelocity && canMove;
-  notify([this, decelerate](TableViewDelegate& d) {
-    d.scrollViewDidEndDraggingWillDecelerate(q, decelerate);
+void TableViewPrivate::didEndDragging(bool willDecelerate) {
+  notify([this, willDecelerate](TableViewDelegate& d) {
+    d.scrollViewDidEndDraggingWillDecelerate(q, willDecelerate);
   });
-  if (decelerate && gesture == Gesture::None) {
-    startDeceleration(speed);
-  } else {
-    showIndicator(false);
-  }
 }
 
-void TableViewPrivate::tap(QPointF position) {
-  const std::optional<int> row = layout.rowAt(position.y() + offsetY);
+void TableViewPrivate::tapped(Point at) {
+  const std::optional<int> row = layout.rowAt(at.y + offsetY);
   if (!row) return;
   const TableViewCell* cell = visible.cellAt(*row);
   if (cell == nullptr || !cell->isUserInteractionEnabled()) return;
@@ -530,106 +482,15 @@ void TableViewPrivate::tap(QPointF position) {
   });
 }
 
-void TableViewPrivate::wheel(QWheelEvent* event) {
-  event->accept();
-  if (gesture == Gesture::Pressed || gesture == Gesture::Dragging) return;
-  const double delta = !event->pixelDelta().isNull()
-                           ? static_cast<double>(event->pixelDelta().y())
-                           : event->angleDelta().y() / 120.0 * kWheelNotchStep;
-  switch (event->phase()) {
-    case Qt::ScrollMomentum:
-      // The system's coasting after the fingers left: scrolling, not dragging.
-      scrollTo(offsetY - delta);
-      return;
-    case Qt::ScrollEnd:
-      scrollTo(offsetY - delta);
-      if (gesture == Gesture::Wheel) endWheelGesture();
-      return;
-    case Qt::NoScrollPhase:
-    case Qt::ScrollBegin:
-    case Qt::ScrollUpdate:
-      break;
-  }
-  if (gesture != Gesture::Wheel) {
-    stopDeceleration();
-    gesture = Gesture::Wheel;
-    showIndicator(true);
-    notify([this](TableViewDelegate& d) { d.scrollViewWillBeginDragging(q); });
-  }
-  // A plain wheel never says it has stopped: its stillness does.
-  wheelIdle.start();
-  scrollTo(offsetY - delta);
-}
-
-void TableViewPrivate::endWheelGesture() {
-  wheelIdle.stop();
-  gesture = Gesture::None;
-  showIndicator(false);
-  notify([this](TableViewDelegate& d) { d.scrollViewDidEndDraggingWillDecelerate(q, false); });
-}
-
-void TableViewPrivate::keyScroll(double step) {
-  if (gesture == Gesture::Pressed || gesture == Gesture::Dragging) return;
-  if (gesture == Gesture::Wheel) endWheelGesture();
-  stopDeceleration();
-  notify([this](TableViewDelegate& d) { d.scrollViewWillBeginDragging(q); });
-  scrollTo(offsetY + step);
-  notify([this](TableViewDelegate& d) { d.scrollViewDidEndDraggingWillDecelerate(q, false); });
-}
-
-void TableViewPrivate::addSample(quint64 time, double y) {
-  samples[sampleNext] = {time, y};
-  sampleNext = (sampleNext + 1) % samples.size();
-  sampleCount = std::min(sampleCount + 1, samples.size());
-}
-
-double TableViewPrivate::releaseVelocity(quint64 time, double y) {
-  addSample(time, y);
-  const std::size_t n = samples.size();
-  const Sample& newest = samples[(sampleNext + n - 1) % n];
-  const Sample* oldest = &newest;
-  for (std::size_t i = 1; i < sampleCount; ++i) {
-    const Sample& sample = samples[(sampleNext + n - 1 - i) % n];
-    if (sample.time > newest.time ||
-        newest.time - sample.time > static_cast<quint64>(kVelocityWindowMs)) {
-      break;
-    }
-    oldest = &sample;
-  }
-  const auto elapsed = static_cast<double>(newest.time - oldest->time);
-  if (elapsed <= 0) return 0;
-  // A finger moving up moves the content offset down the content: a positive speed.
-  return (oldest->y - newest.y) / elapsed * 1000.0;
-}
-
-void TableViewPrivate::startDeceleration(double speed) {
-  velocity = speed;
-  decelerating = true;
-  decelerationClock.start();
-  decelerationTimer.start();
-  showIndicator(true);
-}
-
-void TableViewPrivate::stopDeceleration() {
-  if (!decelerating) return;
-  decelerating = false;
-  decelerationTimer.stop();
-  showIndicator(false);
-}
-
-void TableViewPrivate::stepDeceleration() {
-  const qint64 ms = decelerationClock.restart();
-  if (ms <= 0) return;
-  velocity *= std::pow(kDecelerationPerMs, static_cast<double>(ms));
-  const double target = offsetY + velocity * static_cast<double>(ms) / 1000.0;
-  const double reached = std::clamp(target, 0.0, maxOffset());
-  if (std::abs(velocity) < kStopVelocity || reached != target) stopDeceleration();
-  scrollTo(reached);
-}
-
-void TableViewPrivate::showIndicator(bool wanted) {
-  indicatorWanted = wanted;
+void TableViewPrivate::showScrollIndicator(bool shown) {
+  indicatorWanted = shown;
   updateIndicator();
+}
+
+Scheduler* TableViewPrivate::scheduler() const {
+  if (ownScheduler != nullptr) return ownScheduler;
+  if (auto* window = qobject_cast<Window*>(q.window())) return &window->scheduler();
+  return nullptr;
 }
 
 void TableViewPrivate::updateIndicator() {
@@ -639,8 +500,12 @@ void TableViewPrivate::updateIndicator() {
 // ---------------------------------------------------------------------------------------------
 // TableView
 
-TableView::TableView(QWidget* parent)
-    : View(parent), d_(std::make_unique<TableViewPrivate>(*this)) {
+TableView::TableView(QWidget* parent) : TableView(nullptr, parent) {}
+
+TableView::TableView(Scheduler& scheduler, QWidget* parent) : TableView(&scheduler, parent) {}
+
+TableView::TableView(Scheduler* scheduler, QWidget* parent)
+    : View(parent), d_(std::make_unique<TableViewPrivate>(*this, scheduler)) {
   setFocusPolicy(Qt::StrongFocus);
   d_->viewport->installEventFilter(this);
 }
@@ -723,7 +588,7 @@ Size TableView::contentSize() const {
 QWidget* TableView::viewport() const { return d_->viewport; }
 
 void TableView::setWheelIdleInterval(std::chrono::milliseconds interval) {
-  d_->wheelIdle.setInterval(interval);
+  d_->kinetics.setWheelIdleInterval(std::chrono::duration<double>(interval).count());
 }
 
 bool TableView::eventFilter(QObject* watched, QEvent* event) {
@@ -751,7 +616,7 @@ void TableView::keyPressEvent(QKeyEvent* event) {
       return;
   }
   event->accept();
-  d_->keyScroll(step);
+  d_->kinetics.step(step);
 }
 
 void TableView::resizeEvent(QResizeEvent* event) {

@@ -9,6 +9,7 @@
 
 #include "TableViewCell.h"
 #include "View.h"
+#include "platform/core/Scheduler.h"
 #include "platform/table/IndexPath.h"
 
 class QKeyEvent;
@@ -76,11 +77,19 @@ class TableViewDelegate {
 ///
 /// Calls into the data source and the delegate may call back into the table: a reloadData or a
 /// change of offset made from inside one runs after the table's current pass, never nested in it.
+///
+/// Presses, drags, wheel gestures and keys scroll the content (see ScrollKinetics); a flick
+/// coasts on and a wheel's stillness ends its gesture on the main thread's scheduler: the one
+/// given at construction, or else the scheduler of the window the table is in at that moment.
+/// A table with neither never coasts, and each step of a plain wheel is a drag of its own.
 class TableView : public View {
   Q_OBJECT
 
  public:
+  /// Made so by interface files: times its scrolling on its window's scheduler.
   explicit TableView(QWidget* parent = nullptr);
+  /// Times its scrolling on scheduler, which must outlive the table's scrolling.
+  explicit TableView(Scheduler& scheduler, QWidget* parent = nullptr);
   ~TableView() override;
 
   /// Both are asked again at the next reloadData, or when the table is next shown.
@@ -127,6 +136,8 @@ class TableView : public View {
  private:
   friend class TableViewCell;
   friend class TableViewPrivate;
+
+  TableView(Scheduler* scheduler, QWidget* parent);
 
   // Drops every reference the table holds to cell (it is being destroyed or taken over).
   void forgetCell(TableViewCell& cell);
