@@ -17,6 +17,7 @@
 #include "ImageView.h"
 #include "Label.h"
 #include "TableView.h"
+#include "TableViewCell.h"
 #include "TextField.h"
 #include "View.h"
 #include "platform/core/Log.h"

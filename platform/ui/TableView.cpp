@@ -1,75 +1,51 @@
-// The table view: rows placed from a running sum of their heights, cells reused by identifier,
-// and presses, drags, wheel gestures and keys turned into scrolling and its callbacks.
+// The table view, the coordinator of its parts: the passes that give the rows in view their cells
+// (over the row layout, the visible rows and the reuse queue), Qt's input handed to the scroll
+// kinetics, and what the kinetics does told to the delegate and the scroll indicator.
 #include "TableView.h"
 
 #include <algorithm>
-#include <array>
-#include <climits>
 #include <cmath>
 #include <cstddef>
-#include <deque>
+#include <cstdint>
 #include <utility>
 
 #include <QApplication>
 #include <QColor>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QShowEvent>
-#include <QTimer>
 #include <QTouchEvent>
 #include <QWheelEvent>
+
+#include "ScrollIndicator.h"
+#include "TableViewCell.h"
+#include "Window.h"
+#include "platform/table/ReuseQueue.h"
+#include "platform/table/RowLayout.h"
+#include "platform/table/ScrollKinetics.h"
+#include "platform/table/VisibleRows.h"
 
 namespace pellora::platform {
 
 namespace {
 
 constexpr double kDefaultRowHeight = 44.0;
-constexpr double kLineStep = 40.0;            // points per arrow key
-constexpr double kWheelNotchStep = 60.0;      // points per wheel notch (an angle delta of 120)
-constexpr qint64 kVelocityWindowMs = 100;     // the part of a drag that decides its release speed
-constexpr double kMinFlickVelocity = 100.0;   // points/s from which a release coasts on
-constexpr double kStopVelocity = 20.0;        // points/s at which coasting stops
-constexpr double kDecelerationPerMs = 0.998;  // share of the speed kept after each millisecond
-constexpr int kFrameMs = 16;
-constexpr int kIndicatorWidth = 3;
-constexpr int kIndicatorMargin = 2;
-constexpr int kIndicatorMinLength = 36;
+constexpr double kLineStep = 40.0;        // points per arrow key
+constexpr double kWheelNotchStep = 60.0;  // points per wheel notch (an angle delta of 120)
 // Work requested during the follow-up pass is left to the event loop, so a data source that
 // reloads at every filling cannot hold the caller forever.
 constexpr int kSynchronousRounds = 2;
 
 int toPixels(double points) { return static_cast<int>(std::lround(points)); }
 
-double usableHeight(double height) {
-  if (!std::isfinite(height) || height < 0) return 0;
-  return std::min(height, static_cast<double>(QWIDGETSIZE_MAX));
-}
-
 QColor separatorColor() { return QColor(200, 199, 204); }
 
-// The thin bar at the right edge that shows where the view is while it scrolls.
-class ScrollIndicator : public QWidget {
- public:
-  explicit ScrollIndicator(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
+std::uint64_t timeOf(const QInputEvent& event) { return event.timestamp(); }
 
- protected:
-  void paintEvent(QPaintEvent* event) override {
-    (void)event;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 110));
-    const double radius = width() / 2.0;
-    painter.drawRoundedRect(QRectF(rect()), radius, radius);
-  }
-};
+Point pointOf(QPointF position) { return {position.x(), position.y()}; }
 
 // Counts the calls out to the data source and the delegate that are running.
 class CallOut {
@@ -83,30 +59,16 @@ class CallOut {
   int& depth_;
 };
 
-template <class T>
-bool eraseOne(std::vector<T*>& list, const T* item) {
-  const auto it = std::find(list.begin(), list.end(), item);
-  if (it == list.end()) return false;
-  list.erase(it);
-  return true;
-}
-
 }  // namespace
 
-class TableViewPrivate {
+class TableViewPrivate final : public ScrollTarget {
  public:
-  explicit TableViewPrivate(TableView& table);
+  TableViewPrivate(TableView& table, Scheduler* scheduler);
 
   // Layout.
   void syncViewport();
-  [[nodiscard]] int rowCount() const { return sectionStarts.back(); }
-  [[nodiscard]] double contentHeight() const { return offsets.back(); }
-  [[nodiscard]] double maxOffset() const {
-    return std::max(0.0, contentHeight() - static_cast<double>(q.height()));
-  }
-  [[nodiscard]] IndexPath indexPathOf(int row) const;
-  [[nodiscard]] std::pair<int, int> rowsInView() const;
-  [[nodiscard]] TableViewCell** slotOf(int row);
+  [[nodiscard]] double maxOffset() const { return layout.maxOffset(q.height()); }
+  [[nodiscard]] RowRange rowsInView() const { return layout.rowsInView(offsetY, q.height()); }
   void place(TableViewCell& cell, int row);
 
   // Passes over the rows in view.
@@ -118,15 +80,11 @@ class TableViewPrivate {
   bool take(TableViewCell& cell);
   void settle();
   void postSettle();
-  void scrollTo(double y);
   template <class F>
   void notify(F&& call);
 
   // Reuse.
-  void enqueue(TableViewCell& cell, bool hideNow);
-  void unqueue(TableViewCell& cell);
-  void returnLentCells(const TableViewCell* except);
-  TableViewCell* dequeue(std::string_view identifier);
+  void enqueue(TableViewCell& cell, int row, bool hideNow);
   void forget(TableViewCell& cell);
   void releaseAllCells();
 
@@ -134,21 +92,18 @@ class TableViewPrivate {
   bool viewportEvent(QEvent* event);
   void paintSeparators();
   void touch(QTouchEvent* event);
-  void press(QPointF position, quint64 time);
-  void move(QPointF position, quint64 time);
-  void release(QPointF position, quint64 time);
-  void endDrag(double velocity);
-  void tap(QPointF position);
   void wheel(QWheelEvent* event);
-  void endWheelGesture();
-  void keyScroll(double step);
-  void addSample(quint64 time, double y);
-  double releaseVelocity(quint64 time, double y);
-  void startDeceleration(double velocity);
-  void stopDeceleration();
-  void stepDeceleration();
-  void showIndicator(bool wanted);
   void updateIndicator();
+
+  // What the kinetics moves and tells.
+  [[nodiscard]] double contentOffset() const override { return offsetY; }
+  [[nodiscard]] double maxContentOffset() const override { return maxOffset(); }
+  void scrollTo(double y) override;
+  void willBeginDragging() override;
+  void didEndDragging(bool willDecelerate) override;
+  void tapped(Point at) override;
+  void showScrollIndicator(bool shown) override;
+  [[nodiscard]] Scheduler* scheduler() const override;
 
   TableView& q;
   TableViewDataSource* dataSource = nullptr;
@@ -156,23 +111,16 @@ class TableViewPrivate {
   QWidget* viewport = nullptr;
   ScrollIndicator* indicator = nullptr;
 
-  // Row r (counted across sections) spans offsets[r] to offsets[r + 1]; section s starts at row
-  // sectionStarts[s], and the last entry is the row count.
-  std::vector<int> sectionStarts{0};
-  std::vector<double> offsets{0.0};
+  RowLayout layout{static_cast<double>(QWIDGETSIZE_MAX)};
   double offsetY = 0;
   bool loaded = false;
-  // The rows in view, firstVisible onwards, each with its cell (null for a row left empty).
-  std::deque<TableViewCell*> visible;
-  int firstVisible = 0;
-
-  std::vector<TableViewCell*> queue;       // waiting cells with an identifier
-  std::vector<TableViewCell*> retired;     // without one: kept, never handed out
-  std::vector<TableViewCell*> lent;        // dequeued and not yet given to a row
+  VisibleRows<TableViewCell> visible;
+  ReuseQueue<TableViewCell> queue;
   std::vector<TableViewCell*> justQueued;  // queued by a reload, hidden once it has ended
+  // While a pass fills rows: the row whose cell the data source is asked for, and the rows the
+  // pass fills.
   int askingRow = -1;
-  int targetFirst = 0;
-  int targetEnd = 0;
+  RowRange filling;
 
   int callDepth = 0;
   bool reloadPending = false;
@@ -180,44 +128,22 @@ class TableViewPrivate {
   bool scrollPending = false;
   bool settlePosted = false;
 
-  enum class Gesture { None, Pressed, Dragging, Wheel };
-  Gesture gesture = Gesture::None;
-  QPointF pressPosition;
-  bool pressStoppedMotion = false;
-  QPointF dragStartPosition;
-  double dragStartOffset = 0;
-  struct Sample {
-    quint64 time = 0;
-    double y = 0;
-  };
-  std::array<Sample, 16> samples{};
-  std::size_t sampleCount = 0;
-  std::size_t sampleNext = 0;
-  int touchId = -1;
-  QTimer wheelIdle;
-  QTimer decelerationTimer;
-  QElapsedTimer decelerationClock;
-  double velocity = 0;
-  bool decelerating = false;
+  // Given at construction, or else the one of the window the table is in.
+  Scheduler* const ownScheduler;
+  ScrollKinetics kinetics;
+  int touchId = -1;  // the touch point that moves the content, or -1
   bool indicatorWanted = false;
 };
 
-TableViewPrivate::TableViewPrivate(TableView& table) : q(table) {
+TableViewPrivate::TableViewPrivate(TableView& table, Scheduler* scheduler)
+    : q(table),
+      ownScheduler(scheduler),
+      kinetics(*this, static_cast<double>(QApplication::startDragDistance())) {
   viewport = new QWidget(&q);
   viewport->setObjectName(QStringLiteral("viewport"));
   viewport->setAttribute(Qt::WA_AcceptTouchEvents);
   viewport->setGeometry(q.rect());
   indicator = new ScrollIndicator(viewport);
-  indicator->hide();
-
-  wheelIdle.setSingleShot(true);
-  wheelIdle.setInterval(std::chrono::milliseconds(250));
-  QObject::connect(&wheelIdle, &QTimer::timeout, &q, [this] {
-    if (gesture == Gesture::Wheel) endWheelGesture();
-  });
-  decelerationTimer.setInterval(kFrameMs);
-  decelerationTimer.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&decelerationTimer, &QTimer::timeout, &q, [this] { stepDeceleration(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -227,35 +153,9 @@ void TableViewPrivate::syncViewport() {
   if (viewport->geometry() != q.rect()) viewport->setGeometry(q.rect());
 }
 
-IndexPath TableViewPrivate::indexPathOf(int row) const {
-  // The last section that starts at or before the row; empty sections start where the next does.
-  const auto it = std::upper_bound(sectionStarts.begin(), sectionStarts.end() - 1, row);
-  const auto section = static_cast<std::size_t>(it - sectionStarts.begin()) - 1;
-  return {static_cast<int>(section), row - sectionStarts[section]};
-}
-
-std::pair<int, int> TableViewPrivate::rowsInView() const {
-  const double height = q.height();
-  if (height <= 0 || rowCount() == 0) return {0, 0};
-  const double top = offsetY;
-  const double bottom = offsetY + height;
-  // The first row that ends below the top, up to the first row that starts at or below the bottom.
-  const auto first =
-      std::upper_bound(offsets.begin() + 1, offsets.end(), top) - offsets.begin() - 1;
-  const auto end = std::lower_bound(offsets.begin(), offsets.end() - 1, bottom) - offsets.begin();
-  return {static_cast<int>(first), static_cast<int>(std::max(first, end))};
-}
-
-TableViewCell** TableViewPrivate::slotOf(int row) {
-  const int index = row - firstVisible;
-  if (index < 0 || index >= static_cast<int>(visible.size())) return nullptr;
-  return &visible[static_cast<std::size_t>(index)];
-}
-
 void TableViewPrivate::place(TableViewCell& cell, int row) {
-  const auto r = static_cast<std::size_t>(row);
-  const int top = toPixels(offsets[r] - offsetY);
-  int height = toPixels(offsets[r + 1] - offsetY) - top;
+  const int top = toPixels(layout.top(row) - offsetY);
+  int height = toPixels(layout.bottom(row) - offsetY) - top;
   if (q.separatorStyle_ == TableViewCellSeparatorStyle::SingleLine && height >= 1) --height;
   const QRect frame(0, top, q.width(), height);
   if (cell.geometry() != frame) cell.setGeometry(frame);
@@ -267,27 +167,13 @@ void TableViewPrivate::place(TableViewCell& cell, int row) {
 void TableViewPrivate::loadModel() {
   TableViewDataSource* const source = dataSource;
   TableViewDelegate* const heights = delegate;
-  const int sections = source != nullptr ? std::max(0, source->numberOfSectionsInTableView(q)) : 0;
-  sectionStarts.resize(static_cast<std::size_t>(sections) + 1);
-  sectionStarts[0] = 0;
-  for (int s = 0; s < sections; ++s) {
-    const auto i = static_cast<std::size_t>(s);
-    const int rows = std::max(0, source->tableViewNumberOfRowsInSection(q, s));
-    sectionStarts[i + 1] = rows > INT_MAX - sectionStarts[i] ? INT_MAX : sectionStarts[i] + rows;
-  }
-  offsets.resize(static_cast<std::size_t>(rowCount()) + 1);
-  offsets[0] = 0;
-  std::size_t flat = 0;
-  for (int s = 0; s < sections; ++s) {
-    const int rows =
-        sectionStarts[static_cast<std::size_t>(s) + 1] - sectionStarts[static_cast<std::size_t>(s)];
-    for (int r = 0; r < rows; ++r, ++flat) {
-      const double height = heights != nullptr
-                                ? heights->tableViewHeightForRowAtIndexPath(q, {s, r})
-                                : kDefaultRowHeight;
-      offsets[flat + 1] = offsets[flat] + usableHeight(height);
-    }
-  }
+  layout.reload(
+      source != nullptr ? source->numberOfSectionsInTableView(q) : 0,
+      [&](int section) { return source->tableViewNumberOfRowsInSection(q, section); },
+      [&](const IndexPath& indexPath) {
+        return heights != nullptr ? heights->tableViewHeightForRowAtIndexPath(q, indexPath)
+                                  : kDefaultRowHeight;
+      });
   loaded = true;
 }
 
@@ -302,23 +188,14 @@ void TableViewPrivate::reloadPass() {
   }
   // Every row is asked again; its cell waits in the queue meanwhile, still shown, so the row
   // gets it back and nothing flickers.
-  for (TableViewCell* cell : visible) {
-    if (cell != nullptr) enqueue(*cell, false);
-  }
-  visible.clear();
-  const auto [first, end] = rowsInView();
-  firstVisible = first;
-  targetFirst = first;
-  targetEnd = end;
-  for (int row = first; row < end; ++row) {
-    visible.push_back(nullptr);
-    fill(row);
-  }
+  filling = rowsInView();
+  visible.clear(filling.first, [this](TableViewCell& cell, int row) { enqueue(cell, row, false); });
+  while (const auto row = visible.grow(filling)) fill(*row);
   for (TableViewCell* cell : justQueued) {
-    if (cell->queued_) cell->hide();
+    if (queue.isWaiting(cell)) cell->hide();
   }
   justQueued.clear();
-  targetFirst = targetEnd = 0;
+  filling = {};
 }
 
 void TableViewPrivate::layoutPass() {
@@ -333,76 +210,45 @@ void TableViewPrivate::layoutPass() {
     offsetY = kept;
     scrollPending = true;
   }
-  const auto [first, end] = rowsInView();
-  targetFirst = first;
-  targetEnd = end;
-  const int oldEnd = firstVisible + static_cast<int>(visible.size());
-  if (visible.empty() || end <= firstVisible || first >= oldEnd) {
-    for (TableViewCell* cell : visible) {
-      if (cell != nullptr) enqueue(*cell, true);
-    }
-    visible.clear();
-    firstVisible = first;
-  } else {
-    while (firstVisible < first) {
-      if (TableViewCell* cell = visible.front()) enqueue(*cell, true);
-      visible.pop_front();
-      ++firstVisible;
-    }
-    while (firstVisible + static_cast<int>(visible.size()) > end) {
-      if (TableViewCell* cell = visible.back()) enqueue(*cell, true);
-      visible.pop_back();
-    }
-  }
-  for (std::size_t i = 0; i < visible.size(); ++i) {
-    if (visible[i] != nullptr) place(*visible[i], firstVisible + static_cast<int>(i));
-  }
-  while (firstVisible > first) {
-    visible.push_front(nullptr);
-    --firstVisible;
-    fill(firstVisible);
-  }
-  while (firstVisible + static_cast<int>(visible.size()) < end) {
-    const int row = firstVisible + static_cast<int>(visible.size());
-    visible.push_back(nullptr);
-    fill(row);
-  }
-  targetFirst = targetEnd = 0;
+  filling = rowsInView();
+  visible.keepOnly(filling, [this](TableViewCell& cell, int row) { enqueue(cell, row, true); });
+  visible.forEach([this](int row, TableViewCell* cell) {
+    if (cell != nullptr) place(*cell, row);
+  });
+  while (const auto row = visible.grow(filling)) fill(*row);
+  filling = {};
 }
 
 TableViewCell* TableViewPrivate::askForCell(int row) {
   if (dataSource == nullptr) return nullptr;
   CallOut call(callDepth);
   askingRow = row;
-  TableViewCell* cell = dataSource->tableViewCellForRowAtIndexPath(q, indexPathOf(row));
+  TableViewCell* cell = dataSource->tableViewCellForRowAtIndexPath(q, layout.indexPathOf(row));
   askingRow = -1;
   return cell;
 }
 
 void TableViewPrivate::fill(int row) {
   TableViewCell* cell = askForCell(row);
-  returnLentCells(cell);
-  if (cell == nullptr || !take(*cell)) return;
-  // A cell handed to two rows stays with the later one.
-  if (cell->shownRow_ >= 0 && cell->shownRow_ != row) {
-    if (TableViewCell** other = slotOf(cell->shownRow_); other != nullptr && *other == cell) {
-      *other = nullptr;
-    }
+  queue.returnLent(cell);
+  if (cell == nullptr) return;
+  // Only a cell of this table can be in its queue or in another row.
+  const bool known = cell->table_ == &q;
+  if (!take(*cell)) return;
+  if (known) {
+    // A cell handed to two rows stays with the later one.
+    visible.remove(cell);
+    queue.remove(cell);
   }
-  if (cell->queued_) unqueue(*cell);
-  TableViewCell** slot = slotOf(row);
-  if (slot == nullptr) return;
-  *slot = cell;
-  cell->shownRow_ = row;
-  cell->lastRow_ = row;
+  visible.setCell(row, cell);
   place(*cell, row);
   if (delegate != nullptr) {
     const QPointer<TableViewCell> alive(cell);
     {
       CallOut call(callDepth);
-      delegate->tableViewWillDisplayCellForRowAtIndexPath(q, *cell, indexPathOf(row));
+      delegate->tableViewWillDisplayCellForRowAtIndexPath(q, *cell, layout.indexPathOf(row));
     }
-    if (alive == nullptr || cell->shownRow_ != row) return;
+    if (alive == nullptr || visible.cellAt(row) != cell) return;
   }
   cell->show();
 }
@@ -477,10 +323,8 @@ void TableViewPrivate::scrollTo(double y) {
 // ---------------------------------------------------------------------------------------------
 // Reuse
 
-void TableViewPrivate::enqueue(TableViewCell& cell, bool hideNow) {
-  cell.shownRow_ = -1;
-  cell.queued_ = true;
-  (cell.reuseIdentifier().empty() ? retired : queue).push_back(&cell);
+void TableViewPrivate::enqueue(TableViewCell& cell, int row, bool hideNow) {
+  queue.enqueue(cell, row);
   if (hideNow) {
     cell.hide();
   } else {
@@ -488,71 +332,18 @@ void TableViewPrivate::enqueue(TableViewCell& cell, bool hideNow) {
   }
 }
 
-void TableViewPrivate::unqueue(TableViewCell& cell) {
-  if (!eraseOne(queue, &cell)) eraseOne(retired, &cell);
-  cell.queued_ = false;
-}
-
-void TableViewPrivate::returnLentCells(const TableViewCell* except) {
-  for (TableViewCell* cell : lent) {
-    if (cell == except) continue;
-    cell->queued_ = true;
-    (cell->reuseIdentifier().empty() ? retired : queue).push_back(cell);
-  }
-  lent.clear();
-}
-
-TableViewCell* TableViewPrivate::dequeue(std::string_view identifier) {
-  if (identifier.empty()) return nullptr;
-  // Newest first; the cell that showed the asked row last wins, then one whose row is not about
-  // to be filled, so that a reload hands every row its own cell back.
-  std::size_t best = queue.size();
-  int bestScore = -1;
-  for (std::size_t i = queue.size(); i-- > 0;) {
-    const TableViewCell* cell = queue[i];
-    if (cell->reuseIdentifier() != identifier) continue;
-    int score = 0;
-    if (askingRow >= 0 && cell->lastRow_ == askingRow) {
-      score = 2;
-    } else if (askingRow >= 0 && (cell->lastRow_ < targetFirst || cell->lastRow_ >= targetEnd)) {
-      score = 1;
-    }
-    if (score > bestScore) {
-      best = i;
-      bestScore = score;
-      if (score == 2) break;
-    }
-  }
-  if (best == queue.size()) return nullptr;
-  TableViewCell* cell = queue[best];
-  queue.erase(queue.begin() + static_cast<std::ptrdiff_t>(best));
-  cell->queued_ = false;
-  lent.push_back(cell);
-  return cell;
-}
-
 void TableViewPrivate::forget(TableViewCell& cell) {
-  if (cell.shownRow_ >= 0) {
-    if (TableViewCell** slot = slotOf(cell.shownRow_); slot != nullptr && *slot == &cell) {
-      *slot = nullptr;
-    }
-  }
-  if (cell.queued_) unqueue(cell);
-  eraseOne(lent, &cell);
-  eraseOne(justQueued, &cell);
+  visible.remove(&cell);
+  queue.forget(&cell);
+  std::erase(justQueued, &cell);
   cell.table_ = nullptr;
-  cell.shownRow_ = -1;
-  cell.lastRow_ = -1;
 }
 
 void TableViewPrivate::releaseAllCells() {
-  auto release = [](TableViewCell* cell) {
+  visible.forEach([](int, TableViewCell* cell) {
     if (cell != nullptr) cell->table_ = nullptr;
-  };
-  std::for_each(visible.begin(), visible.end(), release);
-  std::for_each(queue.begin(), queue.end(), release);
-  std::for_each(retired.begin(), retired.end(), release);
-  std::for_each(lent.begin(), lent.end(), release);
+  });
+  queue.forEach([](TableViewCell& cell) { cell.table_ = nullptr; });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -568,20 +359,20 @@ bool TableViewPrivate::viewportEvent(QEvent* event) {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() != Qt::LeftButton) return false;
       mouse->accept();
-      if (touchId < 0) press(mouse->position(), mouse->timestamp());
+      if (touchId < 0) kinetics.press(pointOf(mouse->position()), timeOf(*mouse));
       return true;
     }
     case QEvent::MouseMove: {
       auto* mouse = static_cast<QMouseEvent*>(event);
-      if (touchId >= 0 || (gesture != Gesture::Pressed && gesture != Gesture::Dragging)) {
+      if (touchId >= 0 || !kinetics.isTracking()) {
         return false;
       }
       mouse->accept();
       // The release went elsewhere (the button came up outside the window, say).
       if (!mouse->buttons().testFlag(Qt::LeftButton)) {
-        release(mouse->position(), mouse->timestamp());
+        kinetics.release(pointOf(mouse->position()), timeOf(*mouse));
       } else {
-        move(mouse->position(), mouse->timestamp());
+        kinetics.move(pointOf(mouse->position()), timeOf(*mouse));
       }
       return true;
     }
@@ -589,7 +380,7 @@ bool TableViewPrivate::viewportEvent(QEvent* event) {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() != Qt::LeftButton || touchId >= 0) return false;
       mouse->accept();
-      release(mouse->position(), mouse->timestamp());
+      kinetics.release(pointOf(mouse->position()), timeOf(*mouse));
       return true;
     }
     case QEvent::Wheel:
@@ -610,32 +401,26 @@ void TableViewPrivate::paintSeparators() {
   if (q.separatorStyle_ != TableViewCellSeparatorStyle::SingleLine || visible.empty()) return;
   QPainter painter(viewport);
   const QColor color = separatorColor();
-  for (std::size_t i = 0; i < visible.size(); ++i) {
-    const auto row = static_cast<std::size_t>(firstVisible) + i;
-    const int top = toPixels(offsets[row] - offsetY);
-    const int bottom = toPixels(offsets[row + 1] - offsetY);
-    if (bottom - top < 1) continue;
+  visible.forEach([&](int row, const TableViewCell*) {
+    const int top = toPixels(layout.top(row) - offsetY);
+    const int bottom = toPixels(layout.bottom(row) - offsetY);
+    if (bottom - top < 1) return;
     painter.fillRect(QRect(0, bottom - 1, viewport->width(), 1), color);
-  }
+  });
 }
 
 void TableViewPrivate::touch(QTouchEvent* event) {
   event->accept();
-  const auto time = static_cast<quint64>(event->timestamp());
   if (event->type() == QEvent::TouchCancel) {
     touchId = -1;
-    if (gesture == Gesture::Dragging) {
-      endDrag(0);
-    } else if (gesture == Gesture::Pressed) {
-      gesture = Gesture::None;
-    }
+    kinetics.cancel();
     return;
   }
   const QList<QEventPoint>& points = event->points();
   if (event->type() == QEvent::TouchBegin) {
     if (points.isEmpty()) return;
     touchId = points.front().id();
-    press(points.front().position(), time);
+    kinetics.press(pointOf(points.front().position()), timeOf(*event));
     return;
   }
   // Only the finger that began the touch moves the content.
@@ -644,204 +429,83 @@ void TableViewPrivate::touch(QTouchEvent* event) {
   if (touchId < 0 || point == points.end()) return;
   if (event->type() == QEvent::TouchEnd || point->state() == QEventPoint::Released) {
     touchId = -1;
-    release(point->position(), time);
+    kinetics.release(pointOf(point->position()), timeOf(*event));
   } else {
-    move(point->position(), time);
+    kinetics.move(pointOf(point->position()), timeOf(*event));
   }
 }
 
-void TableViewPrivate::press(QPointF position, quint64 time) {
-  // A gesture whose end never arrived ends here, so every begin has its end.
-  if (gesture == Gesture::Wheel) {
-    endWheelGesture();
-  } else if (gesture == Gesture::Dragging) {
-    endDrag(0);
+void TableViewPrivate::wheel(QWheelEvent* event) {
+  event->accept();
+  // Qt's deltas point up the content.
+  const double delta = !event->pixelDelta().isNull()
+                           ? -static_cast<double>(event->pixelDelta().y())
+                           : -event->angleDelta().y() / 120.0 * kWheelNotchStep;
+  ScrollKinetics::WheelPhase phase = ScrollKinetics::WheelPhase::None;
+  switch (event->phase()) {
+    case Qt::NoScrollPhase:
+      break;
+    case Qt::ScrollBegin:
+      phase = ScrollKinetics::WheelPhase::Begin;
+      break;
+    case Qt::ScrollUpdate:
+      phase = ScrollKinetics::WheelPhase::Update;
+      break;
+    case Qt::ScrollEnd:
+      phase = ScrollKinetics::WheelPhase::End;
+      break;
+    case Qt::ScrollMomentum:
+      phase = ScrollKinetics::WheelPhase::Momentum;
+      break;
   }
-  // A press that stops the coasting content is not a tap.
-  pressStoppedMotion = decelerating;
-  stopDeceleration();
-  gesture = Gesture::Pressed;
-  pressPosition = position;
-  sampleCount = 0;
-  addSample(time, position.y());
+  kinetics.wheel(delta, phase);
 }
 
-void TableViewPrivate::move(QPointF position, quint64 time) {
-  if (gesture == Gesture::Pressed) {
-    if ((position - pressPosition).manhattanLength() < QApplication::startDragDistance()) return;
-    gesture = Gesture::Dragging;
-    showIndicator(true);
-    notify([this](TableViewDelegate& d) { d.scrollViewWillBeginDragging(q); });
-    dragStartPosition = position;
-    dragStartOffset = offsetY;
-  }
-  if (gesture != Gesture::Dragging) return;
-  addSample(time, position.y());
-  scrollTo(dragStartOffset + (dragStartPosition.y() - position.y()));
+void TableViewPrivate::willBeginDragging() {
+  notify([this](TableViewDelegate& d) { d.scrollViewWillBeginDragging(q); });
 }
 
-void TableViewPrivate::release(QPointF position, quint64 time) {
-  if (gesture == Gesture::Pressed) {
-    gesture = Gesture::None;
-    if (!pressStoppedMotion) tap(pressPosition);
-    return;
-  }
-  if (gesture != Gesture::Dragging) return;
-  endDrag(releaseVelocity(time, position.y()));
-}
-
-void TableViewPrivate::endDrag(double speed) {
-  gesture = Gesture::None;
-  const bool canMove = speed > 0 ? offsetY < maxOffset() : offsetY > 0;
-  const bool decelerate = std::abs(speed) >= kMinFlickVelocity && canMove;
-  notify([this, decelerate](TableViewDelegate& d) {
-    d.scrollViewDidEndDraggingWillDecelerate(q, decelerate);
+void TableViewPrivate::didEndDragging(bool willDecelerate) {
+  notify([this, willDecelerate](TableViewDelegate& d) {
+    d.scrollViewDidEndDraggingWillDecelerate(q, willDecelerate);
   });
-  if (decelerate && gesture == Gesture::None) {
-    startDeceleration(speed);
-  } else {
-    showIndicator(false);
-  }
 }
 
-void TableViewPrivate::tap(QPointF position) {
-  const double y = position.y() + offsetY;
-  const auto after = std::upper_bound(offsets.begin(), offsets.end(), y);
-  if (after == offsets.begin() || after == offsets.end()) return;
-  const int row = static_cast<int>(after - offsets.begin()) - 1;
-  TableViewCell** slot = slotOf(row);
-  if (slot == nullptr || *slot == nullptr || !(*slot)->isUserInteractionEnabled()) return;
-  const IndexPath indexPath = indexPathOf(row);
+void TableViewPrivate::tapped(Point at) {
+  const std::optional<int> row = layout.rowAt(at.y + offsetY);
+  if (!row) return;
+  const TableViewCell* cell = visible.cellAt(*row);
+  if (cell == nullptr || !cell->isUserInteractionEnabled()) return;
+  const IndexPath indexPath = layout.indexPathOf(*row);
   notify([this, indexPath](TableViewDelegate& d) {
     d.tableViewDidSelectRowAtIndexPath(q, indexPath);
   });
 }
 
-void TableViewPrivate::wheel(QWheelEvent* event) {
-  event->accept();
-  if (gesture == Gesture::Pressed || gesture == Gesture::Dragging) return;
-  const double delta = !event->pixelDelta().isNull()
-                           ? static_cast<double>(event->pixelDelta().y())
-                           : event->angleDelta().y() / 120.0 * kWheelNotchStep;
-  switch (event->phase()) {
-    case Qt::ScrollMomentum:
-      // The system's coasting after the fingers left: scrolling, not dragging.
-      scrollTo(offsetY - delta);
-      return;
-    case Qt::ScrollEnd:
-      scrollTo(offsetY - delta);
-      if (gesture == Gesture::Wheel) endWheelGesture();
-      return;
-    case Qt::NoScrollPhase:
-    case Qt::ScrollBegin:
-    case Qt::ScrollUpdate:
-      break;
-  }
-  if (gesture != Gesture::Wheel) {
-    stopDeceleration();
-    gesture = Gesture::Wheel;
-    showIndicator(true);
-    notify([this](TableViewDelegate& d) { d.scrollViewWillBeginDragging(q); });
-  }
-  // A plain wheel never says it has stopped: its stillness does.
-  wheelIdle.start();
-  scrollTo(offsetY - delta);
-}
-
-void TableViewPrivate::endWheelGesture() {
-  wheelIdle.stop();
-  gesture = Gesture::None;
-  showIndicator(false);
-  notify([this](TableViewDelegate& d) { d.scrollViewDidEndDraggingWillDecelerate(q, false); });
-}
-
-void TableViewPrivate::keyScroll(double step) {
-  if (gesture == Gesture::Pressed || gesture == Gesture::Dragging) return;
-  if (gesture == Gesture::Wheel) endWheelGesture();
-  stopDeceleration();
-  notify([this](TableViewDelegate& d) { d.scrollViewWillBeginDragging(q); });
-  scrollTo(offsetY + step);
-  notify([this](TableViewDelegate& d) { d.scrollViewDidEndDraggingWillDecelerate(q, false); });
-}
-
-void TableViewPrivate::addSample(quint64 time, double y) {
-  samples[sampleNext] = {time, y};
-  sampleNext = (sampleNext + 1) % samples.size();
-  sampleCount = std::min(sampleCount + 1, samples.size());
-}
-
-double TableViewPrivate::releaseVelocity(quint64 time, double y) {
-  addSample(time, y);
-  const std::size_t n = samples.size();
-  const Sample& newest = samples[(sampleNext + n - 1) % n];
-  const Sample* oldest = &newest;
-  for (std::size_t i = 1; i < sampleCount; ++i) {
-    const Sample& sample = samples[(sampleNext + n - 1 - i) % n];
-    if (sample.time > newest.time ||
-        newest.time - sample.time > static_cast<quint64>(kVelocityWindowMs)) {
-      break;
-    }
-    oldest = &sample;
-  }
-  const auto elapsed = static_cast<double>(newest.time - oldest->time);
-  if (elapsed <= 0) return 0;
-  // A finger moving up moves the content offset down the content: a positive speed.
-  return (oldest->y - newest.y) / elapsed * 1000.0;
-}
-
-void TableViewPrivate::startDeceleration(double speed) {
-  velocity = speed;
-  decelerating = true;
-  decelerationClock.start();
-  decelerationTimer.start();
-  showIndicator(true);
-}
-
-void TableViewPrivate::stopDeceleration() {
-  if (!decelerating) return;
-  decelerating = false;
-  decelerationTimer.stop();
-  showIndicator(false);
-}
-
-void TableViewPrivate::stepDeceleration() {
-  const qint64 ms = decelerationClock.restart();
-  if (ms <= 0) return;
-  velocity *= std::pow(kDecelerationPerMs, static_cast<double>(ms));
-  const double target = offsetY + velocity * static_cast<double>(ms) / 1000.0;
-  const double reached = std::clamp(target, 0.0, maxOffset());
-  if (std::abs(velocity) < kStopVelocity || reached != target) stopDeceleration();
-  scrollTo(reached);
-}
-
-void TableViewPrivate::showIndicator(bool wanted) {
-  indicatorWanted = wanted;
+void TableViewPrivate::showScrollIndicator(bool shown) {
+  indicatorWanted = shown;
   updateIndicator();
 }
 
+Scheduler* TableViewPrivate::scheduler() const {
+  if (ownScheduler != nullptr) return ownScheduler;
+  if (auto* window = qobject_cast<Window*>(q.window())) return &window->scheduler();
+  return nullptr;
+}
+
 void TableViewPrivate::updateIndicator() {
-  const double height = q.height();
-  const double content = contentHeight();
-  if (!indicatorWanted || height <= 0 || content <= height) {
-    indicator->hide();
-    return;
-  }
-  const int length =
-      std::min(q.height(), std::max(kIndicatorMinLength, toPixels(height * height / content)));
-  const double range = maxOffset();
-  const double share = range > 0 ? offsetY / range : 0;
-  const int top = toPixels(share * (height - length));
-  indicator->setGeometry(q.width() - kIndicatorWidth - kIndicatorMargin, top, kIndicatorWidth,
-                         length);
-  indicator->raise();
-  indicator->show();
+  indicator->track(q.size(), layout.contentHeight(), offsetY, indicatorWanted);
 }
 
 // ---------------------------------------------------------------------------------------------
 // TableView
 
-TableView::TableView(QWidget* parent)
-    : View(parent), d_(std::make_unique<TableViewPrivate>(*this)) {
+TableView::TableView(QWidget* parent) : TableView(nullptr, parent) {}
+
+TableView::TableView(Scheduler& scheduler, QWidget* parent) : TableView(&scheduler, parent) {}
+
+TableView::TableView(Scheduler* scheduler, QWidget* parent)
+    : View(parent), d_(std::make_unique<TableViewPrivate>(*this, scheduler)) {
   setFocusPolicy(Qt::StrongFocus);
   d_->viewport->installEventFilter(this);
 }
@@ -872,29 +536,30 @@ void TableView::setDelegate(TableViewDelegate* delegate) {
 }
 
 TableViewCell* TableView::dequeueReusableCellWithIdentifier(std::string_view identifier) {
-  return d_->dequeue(identifier);
+  return d_->queue.dequeue(identifier, d_->askingRow, d_->filling);
 }
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) const {
-  if (cell.table_ != this || cell.shownRow_ < 0) return std::nullopt;
-  return d_->indexPathOf(cell.shownRow_);
+  if (cell.table_ != this) return std::nullopt;
+  const std::optional<int> row = d_->visible.rowOf(&cell);
+  if (!row) return std::nullopt;
+  return d_->layout.indexPathOf(*row);
 }
 
 std::vector<TableViewCell*> TableView::visibleCells() const {
   std::vector<TableViewCell*> cells;
   cells.reserve(d_->visible.size());
-  for (TableViewCell* cell : d_->visible) {
+  d_->visible.forEach([&](int, TableViewCell* cell) {
     if (cell != nullptr) cells.push_back(cell);
-  }
+  });
   return cells;
 }
 
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() const {
   std::vector<IndexPath> paths;
   paths.reserve(d_->visible.size());
-  for (std::size_t i = 0; i < d_->visible.size(); ++i) {
-    paths.push_back(d_->indexPathOf(d_->firstVisible + static_cast<int>(i)));
-  }
+  d_->visible.forEach(
+      [&](int row, const TableViewCell*) { paths.push_back(d_->layout.indexPathOf(row)); });
   return paths;
 }
 
@@ -916,12 +581,14 @@ Point TableView::contentOffset() const { return {0, d_->offsetY}; }
 
 void TableView::setContentOffset(const Point& offset) { d_->scrollTo(offset.y); }
 
-Size TableView::contentSize() const { return {static_cast<double>(width()), d_->contentHeight()}; }
+Size TableView::contentSize() const {
+  return {static_cast<double>(width()), d_->layout.contentHeight()};
+}
 
 QWidget* TableView::viewport() const { return d_->viewport; }
 
 void TableView::setWheelIdleInterval(std::chrono::milliseconds interval) {
-  d_->wheelIdle.setInterval(interval);
+  d_->kinetics.setWheelIdleInterval(std::chrono::duration<double>(interval).count());
 }
 
 bool TableView::eventFilter(QObject* watched, QEvent* event) {
@@ -949,7 +616,7 @@ void TableView::keyPressEvent(QKeyEvent* event) {
       return;
   }
   event->accept();
-  d_->keyScroll(step);
+  d_->kinetics.step(step);
 }
 
 void TableView::resizeEvent(QResizeEvent* event) {

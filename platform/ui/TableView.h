@@ -4,29 +4,20 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
-#include <QPointer>
-#include <QString>
-
+#include "TableViewCell.h"
 #include "View.h"
+#include "platform/core/Scheduler.h"
+#include "platform/table/IndexPath.h"
 
 class QKeyEvent;
 
 namespace pellora::platform {
 
 class TableView;
-class TableViewCell;
 class TableViewPrivate;
-
-struct IndexPath {
-  int section = 0;
-  int row = 0;
-  friend bool operator==(const IndexPath&, const IndexPath&) = default;
-};
 
 /// UITableViewCellSeparatorStyle.
 enum class TableViewCellSeparatorStyle { None = 0, SingleLine = 1 };
@@ -86,11 +77,19 @@ class TableViewDelegate {
 ///
 /// Calls into the data source and the delegate may call back into the table: a reloadData or a
 /// change of offset made from inside one runs after the table's current pass, never nested in it.
+///
+/// Presses, drags, wheel gestures and keys scroll the content (see ScrollKinetics); a flick
+/// coasts on and a wheel's stillness ends its gesture on the main thread's scheduler: the one
+/// given at construction, or else the scheduler of the window the table is in at that moment.
+/// A table with neither never coasts, and each step of a plain wheel is a drag of its own.
 class TableView : public View {
   Q_OBJECT
 
  public:
+  /// Made so by interface files: times its scrolling on its window's scheduler.
   explicit TableView(QWidget* parent = nullptr);
+  /// Times its scrolling on scheduler, which must outlive the table's scrolling.
+  explicit TableView(Scheduler& scheduler, QWidget* parent = nullptr);
   ~TableView() override;
 
   /// Both are asked again at the next reloadData, or when the table is next shown.
@@ -138,47 +137,13 @@ class TableView : public View {
   friend class TableViewCell;
   friend class TableViewPrivate;
 
+  TableView(Scheduler* scheduler, QWidget* parent);
+
   // Drops every reference the table holds to cell (it is being destroyed or taken over).
   void forgetCell(TableViewCell& cell);
 
   TableViewCellSeparatorStyle separatorStyle_ = TableViewCellSeparatorStyle::SingleLine;
   std::unique_ptr<TableViewPrivate> d_;
-};
-
-class TableViewCell : public View {
-  Q_OBJECT
-  /// Set from interface files.
-  Q_PROPERTY(QString reuseIdentifier READ reuseIdentifierText WRITE setReuseIdentifierText)
-
- public:
-  explicit TableViewCell(QWidget* parent = nullptr);
-  ~TableViewCell() override;
-
-  [[nodiscard]] const std::string& reuseIdentifier() const { return reuseIdentifier_; }
-  void setReuseIdentifier(std::string identifier) { reuseIdentifier_ = std::move(identifier); }
-
-  /// Drawn behind the cell's content and filling the cell, in place of the one before, which is
-  /// deleted; the cell owns it. nullptr removes it.
-  void setBackgroundView(View* view);
-  [[nodiscard]] View* backgroundView() const;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  friend class TableView;
-  friend class TableViewPrivate;
-
-  QString reuseIdentifierText() const;
-  void setReuseIdentifierText(const QString& text);
-
-  std::string reuseIdentifier_;
-  QPointer<View> backgroundView_;
-  // Kept by the table that owns the cell.
-  TableView* table_ = nullptr;
-  int shownRow_ = -1;  // the row (counted across sections) it shows now, or -1
-  int lastRow_ = -1;   // the row it showed last, for handing it back to that row
-  bool queued_ = false;
 };
 
 }  // namespace pellora::platform

@@ -1,7 +1,8 @@
-// A table cell: a view with a reuse identifier and an optional background view behind its content.
-#include "TableView.h"
+#include "TableViewCell.h"
 
 #include <QResizeEvent>
+
+#include "TableView.h"
 
 namespace pellora::platform {
 

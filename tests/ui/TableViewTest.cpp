@@ -1,5 +1,5 @@
-// The table view on real widgets: which rows get cells, reuse, reloads, drags, wheel gestures,
-// keys, taps, separators and cell backgrounds.
+// The table view on real widgets: which rows get cells, reuse, reloads, drags, coasting, wheel
+// gestures, keys, taps and separators, with its scrolling timed on the manual clock.
 #include "platform/ui/TableView.h"
 
 #include <algorithm>
@@ -15,12 +15,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QImage>
 #include <QPointer>
 #include <QPointingDevice>
 #include <QTest>
 #include <QWheelEvent>
+
+#include "platform/core/DeviceProfile.h"
+#include "platform/core/ManualScheduler.h"
+#include "platform/ui/Window.h"
 
 namespace pellora::platform {
 namespace {
@@ -138,13 +141,13 @@ void sendWheel(QWidget* target, Qt::ScrollPhase phase, int pixelsDown) {
   QApplication::sendEvent(target, &event);
 }
 
-// Runs the event loop until the condition holds or a second has passed.
-bool waitUntil(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 1000); }
-
-// Lets the event loop run for a while, for timers that must not fire.
-void runEventLoopFor(std::chrono::milliseconds duration) {
-  const QDeadlineTimer deadline(duration);
-  waitUntil([&] { return deadline.hasExpired(); });
+// A flick down the content: pressed, dragged 60 points up in 60 ms (the content follows 30 of
+// them, from the drag threshold on), let go 10 ms later: about 860 points a second.
+void flick(QWidget* viewport) {
+  QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(100, 150));
+  QTest::mouseMove(viewport, QPoint(100, 120), 30);
+  QTest::mouseMove(viewport, QPoint(100, 90), 30);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(100, 90), 10);
 }
 
 class TableViewTest : public ::testing::Test {
@@ -154,7 +157,6 @@ class TableViewTest : public ::testing::Test {
     table.setSeparatorStyle(TableViewCellSeparatorStyle::None);
     table.setDataSource(&rows);
     table.setDelegate(&rows);
-    table.setWheelIdleInterval(5ms);
   }
   void showTable() {
     table.show();
@@ -169,7 +171,8 @@ class TableViewTest : public ::testing::Test {
   }
 
   FakeRows rows;
-  TableView table;  // after rows, so it goes first
+  ManualScheduler scheduler;
+  TableView table{scheduler};  // after rows and the scheduler, so it goes first
 };
 
 TEST_F(TableViewTest, OnlyRowsInViewGetCellsPlacedByTheirHeights) {
@@ -399,17 +402,105 @@ TEST_F(TableViewTest, WheelGestureEndsInExactlyOneDidEnd) {
   EXPECT_EQ(rows.dragCalls(), (std::vector<std::string>{"begin", "end"}));
   EXPECT_FALSE(rows.calls.back().decelerate);
   EXPECT_EQ(table.contentOffset().y, 60);
-  runEventLoopFor(50ms);  // ten idle intervals: the idle timer must be off
-  EXPECT_EQ(rows.count("end"), 1);
+  scheduler.advance(10.0);
+  EXPECT_EQ(rows.count("end"), 1) << "no stillness ends it again";
 
-  // A plain wheel ends once it has been still for the idle interval.
+  // A plain wheel ends once it has been still for the idle interval (250 ms), counted from its
+  // last step.
   rows.calls.clear();
-  for (int notch = 0; notch < 3; ++notch) sendWheel(viewport, Qt::NoScrollPhase, 20);
+  for (int notch = 0; notch < 3; ++notch) {
+    sendWheel(viewport, Qt::NoScrollPhase, 20);
+    scheduler.advance(0.2);
+  }
   EXPECT_EQ(rows.dragCalls(), std::vector<std::string>{"begin"});
-  EXPECT_TRUE(waitUntil([&] { return rows.count("end") == 1; }));
-  runEventLoopFor(50ms);
+  scheduler.advance(0.05);
   EXPECT_EQ(rows.dragCalls(), (std::vector<std::string>{"begin", "end"}));
   EXPECT_EQ(table.contentOffset().y, 120);
+
+  rows.calls.clear();
+  table.setWheelIdleInterval(5ms);
+  sendWheel(viewport, Qt::NoScrollPhase, 20);
+  scheduler.advance(0.005);
+  EXPECT_EQ(rows.dragCalls(), (std::vector<std::string>{"begin", "end"}));
+}
+
+TEST_F(TableViewTest, AFlickCoastsOnSlowingDownUntilItStopsOrReachesTheEnd) {
+  showTable();
+  flick(table.viewport());
+  ASSERT_EQ(rows.dragCalls(), (std::vector<std::string>{"begin", "end"}));
+  EXPECT_TRUE(rows.calls.back().decelerate);
+  const double released = table.contentOffset().y;
+  EXPECT_EQ(released, 30);
+
+  rows.calls.clear();
+  scheduler.advance(0.016);
+  const double firstFrame = table.contentOffset().y - released;
+  EXPECT_GT(firstFrame, 0) << "the first frame moves it on";
+  EXPECT_EQ(rows.count("scroll"), 1);
+  scheduler.advance(0.016);
+  EXPECT_LT(table.contentOffset().y - released - firstFrame, firstFrame) << "and slows down";
+
+  scheduler.advance(30.0);
+  EXPECT_EQ(scheduler.pendingCount(), 0u) << "the coast has stopped";
+  const double stopped = table.contentOffset().y;
+  EXPECT_GT(stopped, released + 2 * firstFrame);
+  EXPECT_LT(stopped, 8000 - 200);
+  EXPECT_TRUE(rows.dragCalls().empty()) << "coasting is no drag";
+
+  // Near the end the coast stops there.
+  table.setContentOffset({0, 8000 - 200 - 100});
+  flick(table.viewport());
+  scheduler.advance(30.0);
+  EXPECT_EQ(table.contentOffset().y, 8000 - 200);
+}
+
+TEST_F(TableViewTest, APressStopsACoastAndIsNoTap) {
+  showTable();
+  flick(table.viewport());
+  scheduler.advance(0.1);
+  rows.calls.clear();
+
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(100, 100));
+  const double stopped = table.contentOffset().y;
+  scheduler.advance(1.0);
+  EXPECT_EQ(table.contentOffset().y, stopped);
+  EXPECT_EQ(rows.count("select"), 0);
+
+  QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(100, 100));
+  EXPECT_EQ(rows.count("select"), 1) << "the next press is a tap again";
+}
+
+TEST_F(TableViewTest, ATableTakesItsWindowsSchedulerOrNoneAndThenNeverCoasts) {
+  const DeviceProfile profile = *DeviceProfile::named("iphone");
+  ManualScheduler windowScheduler;
+  Window window(profile, windowScheduler);
+  FakeRows source;
+  auto* inWindow = new TableView;  // as an interface file makes it
+  inWindow->setGeometry(0, 20, 320, 200);
+  inWindow->setDataSource(&source);
+  inWindow->setDelegate(&source);
+  window.addSubview(inWindow);
+  window.show();
+
+  flick(inWindow->viewport());
+  EXPECT_TRUE(source.calls.back().decelerate);
+  EXPECT_GT(windowScheduler.pendingCount(), 0u);
+  windowScheduler.advance(30.0);
+  EXPECT_GT(inWindow->contentOffset().y, 30);
+
+  FakeRows alone;
+  TableView standing;
+  standing.resize(320, 200);
+  standing.setDataSource(&alone);
+  standing.setDelegate(&alone);
+  standing.show();
+  flick(standing.viewport());
+  EXPECT_FALSE(alone.calls.back().decelerate) << "no clock to coast on";
+  EXPECT_EQ(standing.contentOffset().y, 30);
+  alone.calls.clear();
+  for (int notch = 0; notch < 2; ++notch) sendWheel(standing.viewport(), Qt::NoScrollPhase, 20);
+  EXPECT_EQ(alone.dragCalls(), (std::vector<std::string>{"begin", "end", "begin", "end"}))
+      << "each step of a plain wheel is a drag of its own";
 }
 
 TEST_F(TableViewTest, KeysScrollTheTableAsOneDragEach) {
@@ -519,36 +610,6 @@ TEST_F(TableViewTest, SeparatorStyleDecidesTheLineAtTheFootOfEachRow) {
     EXPECT_EQ(foot != QColor(Qt::white), c.line) << foot.name().toStdString();
     EXPECT_EQ(picture.pixelColor(10, 40), QColor(Qt::white));
   }
-}
-
-TEST(TableViewCellTest, BackgroundViewFillsTheCellBehindItsContentAndReplacesTheOldOne) {
-  TableViewCell cell;
-  cell.resize(320, 80);
-  cell.show();
-  auto* content = new View;
-  cell.addSubview(content);
-  QPointer<View> first = new View;
-  cell.setBackgroundView(first);
-  EXPECT_EQ(cell.backgroundView(), first.data());
-  EXPECT_EQ(first->parentWidget(), &cell);
-  EXPECT_EQ(first->geometry(), cell.rect());
-  EXPECT_EQ(cell.subviews().front(), first.data()) << "behind the content";
-
-  auto* second = new View;
-  cell.setBackgroundView(second);
-  EXPECT_TRUE(first.isNull()) << "the one before is deleted";
-  cell.resize(300, 110);
-  EXPECT_EQ(second->geometry(), cell.rect());
-
-  cell.setBackgroundView(nullptr);
-  EXPECT_EQ(cell.backgroundView(), nullptr);
-  EXPECT_EQ(cell.subviews(), std::vector<View*>{content});
-}
-
-TEST(TableViewCellTest, ReuseIdentifierIsAPropertyForInterfaceFiles) {
-  TableViewCell cell;
-  EXPECT_TRUE(cell.setProperty("reuseIdentifier", QStringLiteral("cell")));
-  EXPECT_EQ(cell.reuseIdentifier(), "cell");
 }
 
 }  // namespace
