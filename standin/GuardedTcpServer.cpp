@@ -11,6 +11,8 @@
 
 #include <QTcpSocket>
 
+#include "platform/core/HTTPStatus.h"
+
 namespace pellora::standin {
 namespace {
 
@@ -30,25 +32,10 @@ qintptr softDescriptorLimit() {
   return static_cast<qintptr>(limit.rlim_cur);
 }
 
-std::string_view reasonPhrase(int status) {
-  switch (status) {
-    case 411:
-      return "Length Required";
-    case 413:
-      return "Content Too Large";
-    case 431:
-      return "Request Header Fields Too Large";
-    case 503:
-      return "Service Unavailable";
-    default:
-      return "Bad Request";
-  }
-}
-
 /// A whole reply that ends the connection.
 QByteArray closingReply(int status, std::string_view reason) {
   const QByteArray body = QByteArray(reason.data(), static_cast<qsizetype>(reason.size())) + '\n';
-  const std::string_view phrase = reasonPhrase(status);
+  const std::string_view phrase = platform::httpReasonPhrase(status);
   return "HTTP/1.1 " + QByteArray::number(status) + ' ' +
          QByteArray(phrase.data(), static_cast<qsizetype>(phrase.size())) +
          "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +

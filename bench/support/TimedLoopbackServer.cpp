@@ -13,6 +13,8 @@
 #include <charconv>
 #include <list>
 
+#include "platform/core/HTTPStatus.h"
+
 namespace pellora::bench {
 
 namespace {
@@ -34,19 +36,6 @@ std::string_view trimmed(std::string_view text) {
     text.remove_suffix(1);
   }
   return text;
-}
-
-std::string_view reasonPhrase(int status) {
-  switch (status) {
-    case 200:
-      return "OK";
-    case 400:
-      return "Bad Request";
-    case 404:
-      return "Not Found";
-    default:
-      return "Status";
-  }
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -242,7 +231,7 @@ void TimedLoopbackServer::answer(Client& client, ServerRequest request, bool clo
   }
   arrived_.notify_all();
   std::string bytes = "HTTP/1.1 " + std::to_string(reply.status) + " " +
-                      std::string(reasonPhrase(reply.status)) + "\r\n";
+                      std::string(platform::httpReasonPhrase(reply.status)) + "\r\n";
   bytes += "Content-Type: " + reply.contentType + "\r\n";
   bytes += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
   bytes += "Cache-Control: no-store\r\n";

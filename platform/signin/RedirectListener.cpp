@@ -5,25 +5,9 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include "platform/core/HTTPStatus.h"
+
 namespace pellora::platform {
-namespace {
-
-std::string_view reasonPhrase(int statusCode) {
-  switch (statusCode) {
-    case 200:
-      return "OK";
-    case 400:
-      return "Bad Request";
-    case 404:
-      return "Not Found";
-    case 405:
-      return "Method Not Allowed";
-    default:
-      return "Status";
-  }
-}
-
-}  // namespace
 
 RedirectListener::RedirectListener(Scheduler& scheduler, QObject& answered, Limits limits)
     : scheduler_(scheduler), answered_(answered), limits_(limits) {
@@ -129,7 +113,7 @@ void RedirectListener::write(std::uint64_t request, int statusCode, std::string_
   socket->disconnect(this);
   socket->setParent(&answered_);
   std::string reply = "HTTP/1.1 " + std::to_string(statusCode) + " " +
-                      std::string(reasonPhrase(statusCode)) + "\r\n";
+                      std::string(httpReasonPhrase(statusCode)) + "\r\n";
   reply += "Content-Type: text/plain; charset=utf-8\r\n";
   reply += "Content-Length: " + std::to_string(page.size()) + "\r\n";
   reply += "Cache-Control: no-store\r\n";

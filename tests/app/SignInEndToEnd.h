@@ -299,22 +299,6 @@ inline std::vector<std::string> secretsOf(const RecordingURLLoading& loading,
   return secrets;
 }
 
-/// Every regular file under root whose bytes hold needle.
-inline std::vector<std::string> filesHolding(const std::filesystem::path& root,
-                                             const std::string& needle) {
-  std::vector<std::string> found;
-  std::error_code error;
-  for (auto it = std::filesystem::recursive_directory_iterator(
-           root, std::filesystem::directory_options::skip_permission_denied, error);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-    if (error || !it->is_regular_file(error)) continue;
-    std::ifstream file(it->path(), std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (bytes.find(needle) != std::string::npos) found.push_back(it->path().string());
-  }
-  return found;
-}
-
 /// One launch of the application: its own delegate, components and screens over a real
 /// URL-loading system, user defaults, scheduler and browser of its own, with the device
 /// identifier given, and the settings as they are when it is made. What it shares with other

@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include "FilesHolding.h"
 #include "KeyringSession.h"
 #include "SecretServiceDoubles.h"
 #include "fakes/LogCapture.h"
@@ -91,7 +92,8 @@ class EndToEnd : public ::testing::Test {
         EXPECT_EQ(text.find(secret), std::string::npos) << "a log line shows a secret: " << text;
       }
       for (const auto& root : roots) {
-        EXPECT_EQ(filesHolding(root, secret), std::vector<std::string>{})
+        EXPECT_EQ(platform::testing::filesHolding(root, secret),
+                  std::vector<std::filesystem::path>{})
             << "a file under " << root << " holds a secret";
       }
     }

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "FilesHolding.h"
 #include "RunEventsUntil.h"
 #include "platform/core/Keyring.h"
 
@@ -82,22 +83,6 @@ inline std::string randomText(std::size_t length) {
   std::string text;
   for (std::size_t i = 0; i < length; ++i) text += kLetters[pick(device)];
   return text;
-}
-
-/// Every regular file under root whose bytes hold needle; none when root does not exist.
-inline std::vector<std::filesystem::path> filesHolding(const std::filesystem::path& root,
-                                                       const std::string& needle) {
-  std::vector<std::filesystem::path> found;
-  std::error_code error;
-  for (auto it = std::filesystem::recursive_directory_iterator(
-           root, std::filesystem::directory_options::skip_permission_denied, error);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-    if (error || !it->is_regular_file(error)) continue;
-    std::ifstream file(it->path(), std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (bytes.find(needle) != std::string::npos) found.push_back(it->path());
-  }
-  return found;
 }
 
 /// The run's own directories (HOME and the XDG ones that are set) and extra.
