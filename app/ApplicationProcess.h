@@ -41,6 +41,9 @@ class ApplicationProcess final : public platform::ApplicationDelegate {
   void applicationDidBecomeActive() override;
   void applicationWillTerminate() override;
 
+  /// The application's own delegate: its window and screens, for tests that act on them.
+  [[nodiscard]] AppDelegate& delegate() { return *delegate_; }
+
  private:
   struct Services;
 

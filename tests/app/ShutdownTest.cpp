@@ -26,6 +26,7 @@
 #include "platform/system/Application.h"
 #include "platform/system/MachineDeviceIdentifier.h"
 #include "service/Settings.h"
+#include "signin/LoginViewController.h"
 
 extern char** environ;
 
@@ -111,6 +112,67 @@ TEST(ShutdownTest, ClosingTheWindowWhileThePageLoadsEndsTheRun) {
   // Before, the run never got here: Qt's cleanup of its queued events let the last reference
   // to a connection's channel go, whose receiver then waited for Qt's own event-queue lock.
   EXPECT_EQ(code, 0);
+}
+
+TEST(ShutdownTest, ClosingTheWindowOrSIGTERMWhileASignUpOrASignInRunsEndsTheRun) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The browser opens nothing and never comes back: the sign-in attempt waits at its listener.
+  ::setenv("BROWSER", "/bin/true", 1);
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP"}) ::unsetenv(name);
+  constexpr std::string_view kSignup = "/index.php/Api/Signup";
+  const struct {
+    const char* name;
+    bool signUp;    // else a Google sign-in
+    bool bySignal;  // else the window is closed
+  } rows[] = {
+      {"window closed during a sign-up", true, false},
+      {"SIGTERM during a sign-up", true, true},
+      {"window closed during a sign-in", false, false},
+      {"SIGTERM during a sign-in", false, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::optional<HoldingService> service;
+    service::Settings settings;
+    settings.probeHost = "127.0.0.1";
+    // Another key than the service knows: the device is unknown and the sign-in screen opens.
+    settings.deviceIdentifierKey = "a-key-the-service-does-not-know";
+
+    platform::Application application;
+    ApplicationProcess* process = nullptr;
+    const auto end = [&row] {
+      if (row.bySignal) {
+        ::raise(SIGTERM);
+        return;
+      }
+      for (QWidget* window : QApplication::topLevelWidgets()) window->close();
+    };
+    const int code = application.run(1, testArguments, [&](platform::Application& running) {
+      service.emplace(kSignup);
+      settings.serviceBaseURL = service->baseURL();
+      settings.googleAuthorizeURL = service->baseURL() + "/authorize";
+      auto made = std::make_unique<ApplicationProcess>(
+          settings, *platform::DeviceProfile::named("iphone"), running);
+      process = made.get();
+      // Once the screen is up, the sign-up or the sign-in starts; once it runs, the run ends.
+      QTimer::singleShot(300, qApp, [&] {
+        LoginViewController* screen = process->delegate().LoginViewController().get();
+        ASSERT_NE(screen, nullptr);
+        if (row.signUp) {
+          screen->myCustomAction();
+          QTimer::singleShot(0, qApp, [&] {
+            if (service->waitFor(kSignup)) end();
+          });
+        } else {
+          screen->LoginGooglePlus(nullptr);
+          QTimer::singleShot(200, qApp, end);
+        }
+      });
+      running.onShutdown([&] { service.reset(); });
+      return made;
+    });
+    EXPECT_EQ(code, row.bySignal ? 128 + SIGTERM : 0);
+  }
 }
 
 /// The real executable, its output in a file.
