@@ -201,6 +201,9 @@ platform::TableViewCell* TipsTableClassViewController::tableViewCellForRowAtInde
     if (iconView != nullptr) iconView->setImage(cached->second);
     platform::logLine("self.cachedItems " + describeCachedItems());
   } else {
+    // A reused cell still shows the icon of the row it showed before: until this row's own
+    // arrives, it shows none.
+    if (iconView != nullptr) iconView->setImage(platform::Image());
     startIconDownload(row, cell, iconView);
   }
 
@@ -254,13 +257,11 @@ void TipsTableClassViewController::iconHandBack(int row, const std::string& cell
   if (cell && Tableview_ != nullptr) {
     if (const auto shown = Tableview_->indexPathForCell(*cell)) shownRow = shown->row;
   }
-  const auto action = offers::handBackAction(shownRow, row, icon.has_value());
-  if (action == offers::HandBackAction::NoIcon) {
-    // A reused cell may still show the icon of the row it showed before: this row has none.
-    if (iconView) iconView->setImage(platform::Image());
+  // The filling emptied the icon view already: a download that brings nothing leaves it so,
+  // and never empties an icon that another download of the row has set since.
+  if (offers::handBackAction(shownRow, row, icon.has_value()) != offers::HandBackAction::Store) {
     return;
   }
-  if (action != offers::HandBackAction::Store) return;
   auto& stored = cachedItems_[cellKey] = std::move(*icon);
   cachedItemsDescription_.reset();
   if (iconView) iconView->setImage(stored);
