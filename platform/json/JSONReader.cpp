@@ -14,11 +14,13 @@
 #include "UTF8.h"
 #include "platform/core/Log.h"
 
-// The grammar, string escapes, UTF-8 and number range are nlohmann-json's (measured against the
-// alternatives in bench/json_strictness.cpp). This layer adds what that library lets through or
-// does not express: a byte-order mark (which it skips), a NUL byte (which it takes for the end
-// of the text), a top-level value that is no object or array, and the depth limit. It also
-// names each fault in the reader's own words.
+// The grammar, string escapes, UTF-8 and the range of numbers with a fraction or an exponent are
+// nlohmann-json's (measured against the alternatives in bench/json_strictness.cpp). This layer
+// adds what that library lets through or does not express: a byte-order mark (which it skips), a
+// NUL byte (which it takes for the end of the text), a top-level value that is no object or
+// array, and the depth limit. It keeps whole numbers exactly, also those that the library reads
+// as doubles (beyond 64 bits) or refuses (beyond the range of a double). It also names each
+// fault in the reader's own words.
 
 namespace pellora::json {
 
@@ -138,6 +140,13 @@ ReadError classify(std::string_view text, std::size_t read, std::string_view tok
   return {start, "unexpected " + describeByte(text[start])};
 }
 
+// A whole number that the text writes at the ordinal-th number token (counted from 0), kept as
+// written.
+struct WholeNumberAt {
+  std::size_t ordinal = 0;
+  Number number;
+};
+
 // Builds the Value straight from the library's events, one frame per open object or array.
 class Builder {
  public:
@@ -147,18 +156,27 @@ class Builder {
   using string_t = Library::string_t;
   using binary_t = Library::binary_t;
 
-  explicit Builder(std::string_view text) : text_(text) { frames_.reserve(kMaximumDepth); }
+  /// text: the text as given, for naming faults. wholeNumbers: numbers, in text order, that take
+  /// the place of the library's value at their ordinals (those it read from padding).
+  explicit Builder(std::string_view text, std::vector<WholeNumberAt> wholeNumbers = {})
+      : text_(text), wholeNumbers_(std::move(wholeNumbers)) {
+    frames_.reserve(kMaximumDepth);
+  }
 
   bool null() { return add(Value()); }
   bool boolean(bool value) { return add(Value(value)); }
-  bool number_integer(number_integer_t value) { return add(Value(Number(value))); }
+  bool number_integer(number_integer_t value) { return addNumber(Number(value)); }
   bool number_unsigned(number_unsigned_t value) {
     constexpr auto kLargestInteger =
         static_cast<number_unsigned_t>(std::numeric_limits<std::int64_t>::max());
-    if (value <= kLargestInteger) return add(Value(Number(static_cast<std::int64_t>(value))));
-    return add(Value(Number(static_cast<double>(value))));
+    if (value <= kLargestInteger) return addNumber(Number(static_cast<std::int64_t>(value)));
+    return addNumber(*Number::wholeNumber(std::to_string(value)));
   }
-  bool number_float(number_float_t value, const string_t&) { return add(Value(Number(value))); }
+  // The library gives a whole number beyond 64 bits as a double, with its text.
+  bool number_float(number_float_t value, const string_t& text) {
+    if (std::optional<Number> whole = Number::wholeNumber(text)) return addNumber(*whole);
+    return addNumber(Number(value));
+  }
   // The library allows its string buffers to be moved from.
   bool string(string_t& value) { return add(Value(std::move(value))); }
   bool binary(binary_t&) { return false; }  // not produced by JSON text
@@ -181,11 +199,23 @@ class Builder {
   bool parse_error(std::size_t position, const std::string& token,
                    const nlohmann::detail::exception& error) {
     error_ = classify(text_, position, token, error.what());
+    if (error.id == kNumberOverflow && Number::wholeNumber(token)) {
+      wholeNumberBeyondDoubles_ = WholeNumberStart{position - token.size(), numbersRead_};
+    }
     return false;
   }
 
   std::optional<Value>& root() { return root_; }
   std::optional<ReadError>& error() { return error_; }
+
+  /// Where the library refused a whole number because no double holds it, if it did.
+  struct WholeNumberStart {
+    std::size_t offset = 0;
+    std::size_t ordinal = 0;
+  };
+  [[nodiscard]] const std::optional<WholeNumberStart>& wholeNumberBeyondDoubles() const {
+    return wholeNumberBeyondDoubles_;
+  }
 
  private:
   struct Frame {
@@ -203,6 +233,15 @@ class Builder {
     }
     frames_.emplace_back().isObject = isObject;
     return true;
+  }
+
+  bool addNumber(Number number) {
+    if (nextWholeNumber_ < wholeNumbers_.size() &&
+        wholeNumbers_[nextWholeNumber_].ordinal == numbersRead_) {
+      number = std::move(wholeNumbers_[nextWholeNumber_++].number);
+    }
+    ++numbersRead_;
+    return add(Value(std::move(number)));
   }
 
   bool add(Value value) {
@@ -227,11 +266,55 @@ class Builder {
     return add(std::move(value));
   }
 
+  // The library's code for a number that its double cannot hold.
+  static constexpr int kNumberOverflow = 406;
+
   std::string_view text_;
   std::vector<Frame> frames_;
   std::optional<Value> root_;
   std::optional<ReadError> error_;
+  std::vector<WholeNumberAt> wholeNumbers_;
+  std::size_t nextWholeNumber_ = 0;
+  std::size_t numbersRead_ = 0;
+  std::optional<WholeNumberStart> wholeNumberBeyondDoubles_;
 };
+
+// The library refuses a whole number that no double holds (more than 308 digits). Such a text is
+// read again with each whole number of more than 20 characters from `from` on (all beyond 64
+// bits) replaced by a 0 padded with spaces to the same length, so that the grammar, and every
+// offset a fault is named at, stay as they were; the numbers go to the builder by ordinal.
+// `from` is the start of a number token outside strings, whose ordinal is `ordinal`.
+std::vector<WholeNumberAt> padLongWholeNumbers(std::string& text, std::size_t from,
+                                               std::size_t ordinal) {
+  constexpr std::size_t kLongestIn64Bits = 20;  // "-9223372036854775808", "18446744073709551615"
+  std::vector<WholeNumberAt> numbers;
+  bool inString = false;
+  for (std::size_t i = from; i < text.size();) {
+    const char c = text[i];
+    if (inString) {
+      inString = c != '"';
+      i += c == '\\' ? 2 : 1;
+    } else if (c == '"') {
+      inString = true;
+      ++i;
+    } else if (c == '-' || isDigit(c)) {
+      std::size_t end = i;
+      while (end < text.size() && isNumberByte(text[end])) ++end;
+      const std::string_view token(text.data() + i, end - i);
+      if (token.size() > kLongestIn64Bits) {
+        if (std::optional<Number> whole = Number::wholeNumber(token)) {
+          numbers.push_back({ordinal, std::move(*whole)});
+          text.replace(i, token.size(), "0" + std::string(token.size() - 1, ' '));
+        }
+      }
+      ++ordinal;
+      i = end;
+    } else {
+      ++i;
+    }
+  }
+  return numbers;
+}
 
 ReadResult refuse(ReadError error) { return ReadResult{std::nullopt, std::move(error)}; }
 
@@ -244,20 +327,29 @@ ReadResult parse(std::string_view text) {
   if (start == text.size()) return refuse({start, "only white space"});
 
   try {
+    const auto readWith = [](Builder& builder, std::string_view bytes) {
+      return Library::sax_parse(bytes.data(), bytes.data() + bytes.size(), &builder,
+                                Library::input_format_t::json, true, false) &&
+             builder.root();
+    };
     Builder builder(text);
-    const char* const first = text.data();
-    const bool read = Library::sax_parse(first, first + text.size(), &builder,
-                                         Library::input_format_t::json, true, false);
-    if (!read || !builder.root()) {
-      return refuse(builder.error().value_or(ReadError{0, "malformed JSON"}));
+    bool read = readWith(builder, text);
+    std::optional<Builder> padded;
+    if (const auto& longNumber = builder.wholeNumberBeyondDoubles(); !read && longNumber) {
+      std::string bytes(text);
+      padded.emplace(text, padLongWholeNumbers(bytes, longNumber->offset, longNumber->ordinal));
+      read = readWith(*padded, bytes);
     }
+    Builder& result = padded ? *padded : builder;
+    if (!read) return refuse(result.error().value_or(ReadError{0, "malformed JSON"}));
+    const char* const first = text.data();
     // The library stops at a NUL byte as at the end of the text. A NUL inside a string is
     // refused by it, so the first NUL of an accepted text follows the value.
     if (const void* nul = std::memchr(first, '\0', text.size())) {
       const auto offset = static_cast<std::size_t>(static_cast<const char*>(nul) - first);
       return refuse({offset, "NUL byte after the top-level value"});
     }
-    return ReadResult{std::move(builder.root()), std::nullopt};
+    return ReadResult{std::move(result.root()), std::nullopt};
   } catch (const std::exception& exception) {
     return refuse({0, std::string("could not be read: ") + exception.what()});
   }

@@ -1,6 +1,8 @@
 #pragma once
 // The application's JSON reader: exactly one object or array, at most 32 levels deep, strict
-// RFC 8259 otherwise. Anything else gives nothing and one log line that names the fault.
+// RFC 8259 otherwise. Whole numbers keep their exact value, of any length; other numbers are
+// doubles, and one beyond their range is refused. Anything else gives nothing and one log line
+// that names the fault.
 
 #include <optional>
 #include <string>

@@ -4,7 +4,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 
 namespace pellora::json {
@@ -82,7 +84,7 @@ void appendJSON(std::string& out, const Value& value) {
     out += "null";
   } else if (const Number* number = value.asNumber()) {
     // JSON has no text for infinities or NaN; they cannot be read, only built.
-    out += number->isInteger() || std::isfinite(number->decimal()) ? number->text() : "null";
+    out += number->isWhole() || std::isfinite(number->decimal()) ? number->text() : "null";
   } else if (const std::string* string = value.asString()) {
     appendQuoted(out, *string);
   } else if (const Array* array = value.asArray()) {
@@ -113,19 +115,75 @@ bool sameNumber(double decimal, std::int64_t integer) {
   return static_cast<std::int64_t>(decimal) == integer;
 }
 
+// Whether a decimal and the digits of a whole number beyond 64 bits denote the same number: the
+// decimal is whole and its exact decimal digits are those.
+bool sameNumber(double decimal, const std::string& digits) {
+  if (!std::isfinite(decimal) || decimal != std::trunc(decimal)) return false;
+  // The largest double has 309 digits.
+  std::array<char, 320> buffer{};
+  const std::to_chars_result exact = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
+                                                   decimal, std::chars_format::fixed, 0);
+  return std::string_view(buffer.data(), static_cast<std::size_t>(exact.ptr - buffer.data())) ==
+         digits;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
 }  // namespace
 
+std::optional<Number> Number::wholeNumber(std::string_view text) {
+  const std::string_view digits = text.substr(text.starts_with('-') ? 1 : 0);
+  if (digits.empty() || (digits[0] == '0' && digits.size() > 1) ||
+      !std::all_of(digits.begin(), digits.end(), isDigit)) {
+    return std::nullopt;
+  }
+  std::int64_t integer = 0;
+  const char* const end = text.data() + text.size();
+  if (const auto [ptr, error] = std::from_chars(text.data(), end, integer);
+      error == std::errc() && ptr == end) {
+    return Number(integer);
+  }
+  return Number(std::make_shared<const std::string>(text));
+}
+
+std::int64_t Number::integer() const {
+  const std::int64_t* integer = std::get_if<std::int64_t>(&value_);
+  return integer != nullptr ? *integer : 0;
+}
+
+double Number::decimal() const {
+  if (const std::int64_t* integer = std::get_if<std::int64_t>(&value_)) {
+    return static_cast<double>(*integer);
+  }
+  if (const double* decimal = std::get_if<double>(&value_)) return *decimal;
+  // strtod rounds to the nearest double and gives an infinity beyond their range.
+  return std::strtod(std::get<Digits>(value_)->c_str(), nullptr);
+}
+
 std::string Number::text() const {
-  if (!isInteger_) return decimalText(decimal_);
-  std::array<char, 24> buffer{};
-  return std::string(buffer.data(),
-                     std::to_chars(buffer.data(), buffer.data() + buffer.size(), integer_).ptr);
+  if (const std::int64_t* integer = std::get_if<std::int64_t>(&value_)) {
+    std::array<char, 24> buffer{};
+    return std::string(buffer.data(),
+                       std::to_chars(buffer.data(), buffer.data() + buffer.size(), *integer).ptr);
+  }
+  if (const double* decimal = std::get_if<double>(&value_)) return decimalText(*decimal);
+  return *std::get<Digits>(value_);
 }
 
 bool operator==(const Number& a, const Number& b) {
-  if (a.isInteger_ && b.isInteger_) return a.integer_ == b.integer_;
-  if (!a.isInteger_ && !b.isInteger_) return a.decimal_ == b.decimal_;
-  return a.isInteger_ ? sameNumber(b.decimal_, a.integer_) : sameNumber(a.decimal_, b.integer_);
+  struct Same {
+    bool operator()(std::int64_t x, std::int64_t y) const { return x == y; }
+    bool operator()(double x, double y) const { return x == y; }
+    bool operator()(const Number::Digits& x, const Number::Digits& y) const { return *x == *y; }
+    bool operator()(double x, std::int64_t y) const { return sameNumber(x, y); }
+    bool operator()(std::int64_t x, double y) const { return sameNumber(y, x); }
+    bool operator()(double x, const Number::Digits& y) const { return sameNumber(x, *y); }
+    bool operator()(const Number::Digits& x, double y) const { return sameNumber(y, *x); }
+    // Digits are kept only for whole numbers that no 64-bit integer holds.
+    bool operator()(std::int64_t, const Number::Digits&) const { return false; }
+    bool operator()(const Number::Digits&, std::int64_t) const { return false; }
+  };
+  return std::visit(Same{}, a.value_, b.value_);
 }
 
 Object::Object(std::initializer_list<Member> members)

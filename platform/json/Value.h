@@ -21,29 +21,45 @@ struct Null {
   friend bool operator==(Null, Null) = default;
 };
 
-/// A number as read: an integer that fits 64 bits, or a decimal. true and false read as 1 and 0.
+/// A number as read. A whole number keeps its exact value: a 64-bit integer when it fits, else
+/// the digits the text wrote, of any length. A number written with a fraction or an exponent is a
+/// double. true and false read as 1 and 0.
 class Number {
  public:
-  constexpr Number() = default;
-  constexpr explicit Number(std::int64_t integer) : integer_(integer), isInteger_(true) {}
-  constexpr explicit Number(double decimal) : decimal_(decimal), isInteger_(false) {}
+  Number() = default;  // the integer 0
+  explicit Number(std::int64_t integer) : value_(integer) {}
+  explicit Number(double decimal) : value_(decimal) {}
+  /// The whole number that text writes as JSON does: an optional minus and decimal digits
+  /// without a leading zero ("17", "-12345678901234567890"); an integer when it fits 64 bits
+  /// ("-0" is the integer 0). Nothing for any other text ("1.0", "1e2", "+1", "017", "").
+  [[nodiscard]] static std::optional<Number> wholeNumber(std::string_view text);
 
-  [[nodiscard]] constexpr bool isInteger() const { return isInteger_; }
-  [[nodiscard]] constexpr std::int64_t integer() const { return integer_; }
-  [[nodiscard]] constexpr double decimal() const {
-    return isInteger_ ? static_cast<double>(integer_) : decimal_;
-  }
-  /// Decimal text: "42", "-7", "2.5", "1e+20"; a decimal that holds a whole number prints without
-  /// a fraction ("3" for 3.0).
+  /// Whether the number is a whole number kept exactly (an integer, or the digits of one beyond
+  /// 64 bits) rather than a double.
+  [[nodiscard]] bool isWhole() const { return !std::holds_alternative<double>(value_); }
+  /// Whether the number is a whole number that fits 64 bits, which integer() gives.
+  [[nodiscard]] bool isInteger() const { return std::holds_alternative<std::int64_t>(value_); }
+  /// The number when isInteger(), else 0.
+  [[nodiscard]] std::int64_t integer() const;
+  /// The number as a double: exact for a decimal, the nearest double for a whole number (an
+  /// infinity beyond the range of a double).
+  [[nodiscard]] double decimal() const;
+  /// Decimal text: a whole number's digits ("42", "-7", "12345678901234567890"); a decimal's
+  /// shortest text that reads back as the same double ("2.5", "0.1", "1e+20", "-0"), without a
+  /// fraction when it is whole ("3" for 3.0) and in exponent notation when its decimal exponent
+  /// is below -4 or above 16.
   [[nodiscard]] std::string text() const;
 
-  /// Equal when both denote the same number, whether read as an integer or a decimal.
+  /// Equal when both denote the same number, whichever way they were read.
   friend bool operator==(const Number& a, const Number& b);
 
  private:
-  std::int64_t integer_ = 0;
-  double decimal_ = 0.0;
-  bool isInteger_ = true;
+  // The digits of a whole number that no 64-bit integer holds. Such numbers are rare, and copies
+  // share their digits so that a copy of a Number stays as cheap as that of an integer.
+  using Digits = std::shared_ptr<const std::string>;
+  explicit Number(Digits digits) : value_(std::move(digits)) {}
+
+  std::variant<std::int64_t, double, Digits> value_{std::int64_t{0}};
 };
 
 using Array = std::vector<Value>;

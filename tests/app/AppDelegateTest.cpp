@@ -103,7 +103,7 @@ void expectLaunched(FakeStartup& startup, bool answered) {
                 : app.delegate.LoginViewController().get();
   EXPECT_EQ(window->rootViewController().get(), expectedRoot);
 
-  EXPECT_TRUE(app.facebook.viewClassesPrepared());
+  EXPECT_TRUE(app.journalingFacebook.viewClassesPrepared());
   EXPECT_EQ(app.google.clientID(), app.settings.googleStartupClientID);
   if (signIn) {
     // The components' views that the interface file names were made, although start-up
@@ -132,6 +132,12 @@ TEST(AppDelegateStartupTest, ChoosesTheFirstScreenFromTheDeviceCheckReply) {
       {"user id as text", knownDeviceReply(), Screen::OfferList, json::Value("17"), "17"},
       {"user id as a number", replyWithDetails(details(jsonString(kDevice), "17")),
        Screen::OfferList, json::Value(17), "17"},
+      {"user id beyond 64 bits",
+       replyWithDetails(details(jsonString(kDevice), "12345678901234567890")), Screen::OfferList,
+       json::Value(*json::Number::wholeNumber("12345678901234567890")), "12345678901234567890"},
+      {"negative user id beyond 64 bits",
+       replyWithDetails(details(jsonString(kDevice), "-12345678901234567890")), Screen::OfferList,
+       json::Value(*json::Number::wholeNumber("-12345678901234567890")), "-12345678901234567890"},
       {"user id null", replyWithDetails(details(jsonString(kDevice), "null")), Screen::OfferList,
        json::Value(json::Null{}), ""},
       {"user id absent", replyWithDetails(details(jsonString(kDevice), "")), Screen::OfferList,
@@ -217,32 +223,48 @@ TEST(AppDelegateStartupTest, WithoutNetworkShowsTheInternetAlertOnceAndTheSignIn
   }
 }
 
-TEST(AppDelegateStartupTest, PausesFirstAndPreparesTheSystemBeforeTheDeviceCheck) {
-  FakeStartup startup;
-  StartupHarness& app = startup.app;
-  startup.loading.setSynchronousReply(app.deviceCheckURL(), knownDeviceReply());
-
-  const bool answered = startup.launch();
-
-  expectLaunched(startup, answered);
-  const std::vector<std::string> expected = {
-      "sleep 0.4",
-      std::string("probe ") + StartupHarness::kProbeHost,
-      "install 4194304 20971520",
-      "send POST " + app.deviceCheckURL(),
-      "connect POST " + app.offerPageURL(),
+TEST(AppDelegateStartupTest, TakesItsStepsInOrder) {
+  struct Row {
+    const char* name;
+    std::optional<std::string> body;
+    bool offerList;  // whose view asks for the first page as it loads
   };
-  EXPECT_EQ(app.journal.events(), expected);
-  EXPECT_DOUBLE_EQ(app.scheduler.sleptSeconds(), 0.4);
-  EXPECT_EQ(app.scheduler.now(), 0.0) << "the pause blocks; it schedules nothing";
-  EXPECT_EQ(app.journalingURLLoading.windowShownAtSend(), std::vector<bool>{false})
-      << "nothing is shown before the device check has ended";
-  ASSERT_EQ(startup.loading.cacheInstalls().size(), 1U);
-  EXPECT_EQ(startup.loading.cacheInstalls().front().memoryCapacity, 4194304);
-  EXPECT_EQ(startup.loading.cacheInstalls().front().diskCapacity, 20971520);
-  EXPECT_TRUE(app.networkActivityIndicator.isManagerEnabled());
-  EXPECT_FALSE(app.networkActivityIndicator.isNetworkActivityIndicatorVisible());
-  EXPECT_EQ(app.deviceIdentifier.reads(), 1) << "start-up reads the identifier once";
+  const Row rows[] = {
+      {"a known device", knownDeviceReply(), true},
+      {"an unknown device", std::nullopt, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeStartup startup;
+    StartupHarness& app = startup.app;
+    startup.loading.setSynchronousReply(app.deviceCheckURL(), row.body);
+
+    const bool answered = startup.launch();
+
+    expectLaunched(startup, answered);
+    std::vector<std::string> expected = {
+        "sleep 0.4",
+        "window",
+        std::string("probe ") + StartupHarness::kProbeHost,
+        "identifier",
+        "install 4194304 20971520",
+        "network activity manager on",
+        "send POST " + app.deviceCheckURL(),
+    };
+    if (row.offerList) expected.push_back("connect POST " + app.offerPageURL());
+    expected.insert(expected.end(), {"window shown", "Facebook view classes",
+                                     "Google client " + app.settings.googleStartupClientID});
+    EXPECT_EQ(app.journal.events(), expected);
+    EXPECT_DOUBLE_EQ(app.scheduler.sleptSeconds(), 0.4);
+    EXPECT_EQ(app.scheduler.now(), 0.0) << "the pause blocks; it schedules nothing";
+    EXPECT_EQ(app.journalingURLLoading.windowShownAtSend(), std::vector<bool>{false})
+        << "nothing is shown before the device check has ended";
+    ASSERT_EQ(startup.loading.cacheInstalls().size(), 1U);
+    EXPECT_EQ(startup.loading.cacheInstalls().front().memoryCapacity, 4194304);
+    EXPECT_EQ(startup.loading.cacheInstalls().front().diskCapacity, 20971520);
+    EXPECT_TRUE(app.networkActivityIndicator.isManagerEnabled());
+    EXPECT_FALSE(app.networkActivityIndicator.isNetworkActivityIndicatorVisible());
+  }
 }
 
 /// The index of the first text at or after from whose first line is line, or texts.size(). Only

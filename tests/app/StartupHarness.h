@@ -28,21 +28,43 @@
 #include "fakes/RecordingAlertPresenter.h"
 #include "fakes/RecordingURLOpener.h"
 #include "offers/PageCounter.h"
+#include "platform/core/DeviceIdentifier.h"
 #include "platform/core/DeviceProfile.h"
 #include "platform/core/ManualScheduler.h"
+#include "platform/core/NetworkActivityIndicator.h"
 #include "platform/core/Platform.h"
+#include "platform/signin/FacebookSignIn.h"
+#include "platform/ui/Window.h"
 #include "service/Settings.h"
 
 namespace pellora::apptest {
 
-/// Effects on the system, one text each, in the order they happened.
+/// Effects on the system, one text each, in the order they happened. A step that calls nothing
+/// to note it by is watched instead: its event is noted where its change is first seen, before
+/// the next event noted or at sync(), so it lies between the events noted around it.
 class Journal {
  public:
-  void note(std::string event) { events_.push_back(std::move(event)); }
+  void note(std::string event) {
+    sync();
+    events_.push_back(std::move(event));
+  }
+  /// change: gives the event to note when the state it watches has changed since it last asked.
+  void watch(std::function<std::optional<std::string>()> change) {
+    watchers_.push_back(std::move(change));
+  }
+  /// Forgets the watchers, whose states may go before the journal does.
+  void stopWatching() { watchers_.clear(); }
+  /// Notes the changes of the watched states that are not noted yet.
+  void sync() {
+    for (const auto& change : watchers_) {
+      if (std::optional<std::string> event = change()) events_.push_back(std::move(*event));
+    }
+  }
   [[nodiscard]] const std::vector<std::string>& events() const { return events_; }
 
  private:
   std::vector<std::string> events_;
+  std::vector<std::function<std::optional<std::string>()>> watchers_;
 };
 
 /// True when any top-level widget of the process is on screen.
@@ -139,6 +161,72 @@ class JournalingURLLoading final : public platform::URLLoadingSystem {
   std::vector<bool> windowShownAtSend_;
 };
 
+/// Notes every read of the device identifier ("identifier").
+class JournalingDeviceIdentifier final : public platform::DeviceIdentifier {
+ public:
+  JournalingDeviceIdentifier(platform::DeviceIdentifier& inner, Journal& journal)
+      : inner_(inner), journal_(journal) {}
+
+  std::string identifier() override {
+    journal_.note("identifier");
+    return inner_.identifier();
+  }
+
+ private:
+  platform::DeviceIdentifier& inner_;
+  Journal& journal_;
+};
+
+/// Notes the network-activity manager's enabling ("network activity manager on"/"off").
+class JournalingNetworkActivityIndicator final : public platform::NetworkActivityIndicator {
+ public:
+  JournalingNetworkActivityIndicator(platform::NetworkActivityIndicator& inner, Journal& journal)
+      : inner_(inner), journal_(journal) {}
+
+  void setManagerEnabled(bool enabled) override {
+    journal_.note(std::string("network activity manager ") + (enabled ? "on" : "off"));
+    inner_.setManagerEnabled(enabled);
+  }
+  [[nodiscard]] bool isManagerEnabled() const override { return inner_.isManagerEnabled(); }
+  void setNetworkActivityIndicatorVisible(bool visible) override {
+    inner_.setNetworkActivityIndicatorVisible(visible);
+  }
+  [[nodiscard]] bool isNetworkActivityIndicatorVisible() const override {
+    return inner_.isNetworkActivityIndicatorVisible();
+  }
+
+ private:
+  platform::NetworkActivityIndicator& inner_;
+  Journal& journal_;
+};
+
+/// The Facebook component as start-up sees it, noting when its view classes are first made ready
+/// ("Facebook view classes"). Everything else is the fake's, which made the classes known to
+/// interface files as it was made.
+class JournalingFacebookSignIn final : public platform::FacebookSignIn {
+ public:
+  JournalingFacebookSignIn(fakes::FakeFacebookSignIn& inner, Journal& journal)
+      : inner_(inner), journal_(journal) {}
+
+  platform::FacebookLoginView* makeLoginView(std::vector<std::string> readPermissions) override {
+    return inner_.makeLoginView(std::move(readPermissions));
+  }
+  [[nodiscard]] bool activeSessionIsOpen() const override { return inner_.activeSessionIsOpen(); }
+  [[nodiscard]] std::vector<std::string> activeSessionPermissions() const override {
+    return inner_.activeSessionPermissions();
+  }
+  bool handleOpenURL(const platform::URL& url, std::string_view sourceApplication) override {
+    return inner_.handleOpenURL(url, sourceApplication);
+  }
+
+ protected:
+  void registerViewClasses() override { journal_.note("Facebook view classes"); }
+
+ private:
+  fakes::FakeFacebookSignIn& inner_;
+  Journal& journal_;
+};
+
 /// One application delegate over fakes, on a phone, with the internet reachable by Wi-Fi.
 /// Members are declared so that the delegate, its window and its screens go first.
 struct StartupHarness {
@@ -150,7 +238,29 @@ struct StartupHarness {
     settings.googleStartupClientID = "client-for-start-up.test";
     settings.googleSignInClientID = "client-for-sign-in.test";
     reachability.setStatus(kProbeHost, platform::NetworkStatus::ReachableViaWiFi);
+    // Steps that call on nothing journaled: the window made and shown, the Google client
+    // identifier set.
+    journal.watch([this, noted = false]() mutable -> std::optional<std::string> {
+      if (noted || delegate.window() == nullptr) return std::nullopt;
+      noted = true;
+      return "window";
+    });
+    journal.watch([this, noted = false]() mutable -> std::optional<std::string> {
+      const platform::Window* window = delegate.window();
+      if (noted || window == nullptr || !window->isVisible()) return std::nullopt;
+      noted = true;
+      return "window shown";
+    });
+    journal.watch([this, clientID = google.clientID()]() mutable -> std::optional<std::string> {
+      if (google.clientID() == clientID) return std::nullopt;
+      clientID = google.clientID();
+      return "Google client " + clientID;
+    });
   }
+
+  ~StartupHarness() { journal.stopWatching(); }
+  StartupHarness(const StartupHarness&) = delete;
+  StartupHarness& operator=(const StartupHarness&) = delete;
 
   /// The service address that the device check goes to.
   [[nodiscard]] std::string deviceCheckURL() const {
@@ -174,22 +284,26 @@ struct StartupHarness {
   JournalingScheduler journalingScheduler{scheduler, journal};
   JournalingReachability journalingReachability{reachability, journal};
   JournalingURLLoading journalingURLLoading;
+  JournalingDeviceIdentifier journalingDeviceIdentifier{deviceIdentifier, journal};
+  JournalingNetworkActivityIndicator journalingNetworkActivityIndicator{networkActivityIndicator,
+                                                                        journal};
   platform::Platform platform{journalingURLLoading,
                               journalingReachability,
                               alerts,
-                              deviceIdentifier,
+                              journalingDeviceIdentifier,
                               userDefaults,
                               journalingScheduler,
                               dispatch,
                               urlOpener,
-                              networkActivityIndicator,
+                              journalingNetworkActivityIndicator,
                               device};
   fakes::FakeFacebookSignIn facebook;
+  JournalingFacebookSignIn journalingFacebook{facebook, journal};
   fakes::FakeGoogleSignIn google;
   offers::PageCounter pageCounter;
   signin::LaunchCounter launchCounter;
   AppDelegate delegate{
-      AppEnvironment{settings, platform, facebook, google, pageCounter, launchCounter}};
+      AppEnvironment{settings, platform, journalingFacebook, google, pageCounter, launchCounter}};
 };
 
 /// The harness over the fake URL-loading system. Its end first ends the loads still running and
@@ -206,8 +320,12 @@ struct FakeStartup {
     app.dispatch.runAll();
   }
 
-  /// Start-up, as the application object calls it.
-  bool launch() { return app.delegate.applicationDidFinishLaunchingWithOptions(); }
+  /// Start-up, as the application object calls it; the journal then holds every step.
+  bool launch() {
+    const bool answered = app.delegate.applicationDidFinishLaunchingWithOptions();
+    app.journal.sync();
+    return answered;
+  }
 
   fakes::FakeURLLoadingSystem loading;
   StartupHarness app{loading};

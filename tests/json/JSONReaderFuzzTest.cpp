@@ -28,6 +28,9 @@ std::vector<std::string> seeds() {
       std::string(31, '[') + "{\"k\":1}" + std::string(31, ']'),
       "[\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"]",
       "[9223372036854775807,-9223372036854775808,18446744073709551616,1e308,0.1]",
+      // Whole numbers beyond the range of a double take a second pass of their own.
+      "[9" + std::string(330, '1') + R"(,{"k":"-)" + std::string(330, '2') + R"("},-)" +
+          std::string(330, '3') + "]",
   };
 }
 

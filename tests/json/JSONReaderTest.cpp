@@ -66,33 +66,83 @@ TEST(JSONReaderTest, ReadsOneObjectOrArray) {
   }
 }
 
-TEST(JSONReaderTest, IntegersThatFitInt64StayIntegersOtherNumbersAreDecimals) {
+TEST(JSONReaderTest, WholeNumbersKeepTheirDigitsOtherNumbersAreDoubles) {
+  const std::string digits400 = "1" + std::string(399, '0');
   const struct {
-    const char* text;
+    std::string text;
+    bool isWhole;
     bool isInteger;
     std::string textForm;
   } rows[] = {
-      {"9223372036854775807", true, "9223372036854775807"},
-      {"-9223372036854775808", true, "-9223372036854775808"},
-      {"-0", true, "0"},
-      {"9223372036854775808", false, "9.223372036854776e+18"},
-      {"-9223372036854775809", false, "-9.223372036854776e+18"},
-      {"18446744073709551616", false, "1.8446744073709552e+19"},
-      {"100000000000000000000", false, "1e+20"},
-      {"1e2", false, "100"},
-      {"1.0", false, "1"},
-      {"-1.5E-3", false, "-0.0015"},
-      {"1.7976931348623157e308", false, "1.7976931348623157e+308"},
-      {"1e-400", false, "0"},
+      {"0", true, true, "0"},
+      {"-0", true, true, "0"},
+      {"9223372036854775807", true, true, "9223372036854775807"},
+      {"9223372036854775808", true, false, "9223372036854775808"},
+      {"-9223372036854775808", true, true, "-9223372036854775808"},
+      {"-9223372036854775809", true, false, "-9223372036854775809"},
+      {"18446744073709551615", true, false, "18446744073709551615"},
+      {"18446744073709551616", true, false, "18446744073709551616"},
+      {"-12345678901234567890", true, false, "-12345678901234567890"},
+      {digits400, true, false, digits400},
+      {"-" + digits400, true, false, "-" + digits400},
+      {"1e2", false, false, "100"},
+      {"1E2", false, false, "100"},
+      {"1.0", false, false, "1"},
+      {"-0.0", false, false, "-0"},
+      {"-1.5E-3", false, false, "-0.0015"},
+      {"1e20", false, false, "1e+20"},
+      {"12345678901234567890.0", false, false, "1.2345678901234567e+19"},
+      {"1.7976931348623157e308", false, false, "1.7976931348623157e+308"},
+      {"1e-400", false, false, "0"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
-    const ReadResult result = parse("["s + row.text + "]");
+    const ReadResult result = parse("[" + row.text + "]");
     ASSERT_TRUE(result.value);
     const Number* number = result.value->asArray()->at(0).asNumber();
     ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->isWhole(), row.isWhole);
     EXPECT_EQ(number->isInteger(), row.isInteger);
     EXPECT_EQ(number->text(), row.textForm);
+  }
+}
+
+// Whole numbers beyond the range of a double are read in a second pass over the text with each
+// replaced by padding: strings, other numbers and the offsets of faults must not move.
+TEST(JSONReaderTest, WholeNumbersBeyondDoublesLeaveTheRestOfTheTextAsItWas) {
+  const std::string big = "7" + std::string(399, '1');
+  const std::string longer = "-9" + std::string(420, '8');
+  const ReadResult read = parse(R"({"a":)" + big + R"(,"s":"\")" + big + R"(","n":[1.5,17,)" +
+                                longer + R"(,18446744073709551616,{"b":)" + big + "}]}");
+  ASSERT_TRUE(read.value) << read.error->message;
+  const auto whole = [](const std::string& digits) { return Value(*Number::wholeNumber(digits)); };
+  EXPECT_EQ(*read.value,
+            Value(Object{{"a", whole(big)},
+                         {"s", "\"" + big},
+                         {"n", Array{1.5, 17, whole(longer), whole("18446744073709551616"),
+                                     Object{{"b", whole(big)}}}}}));
+
+  const struct {
+    const char* name;
+    std::string text;
+    std::size_t offset;
+    std::string message;
+  } faults[] = {
+      {"leading zero after", "[" + big + ",01]", 402, "number with a leading zero"},
+      {"missing comma after", "[" + big + " 2]", 402, "unexpected character '2'"},
+      {"exponent beyond doubles after", "[" + big + ",1e400]", 402,
+       "number outside the range of a double"},
+      {"fraction beyond doubles", "[" + big + ".5]", 1, "number outside the range of a double"},
+      {"leading zero", "[0" + big + "]", 1, "number with a leading zero"},
+      {"cut off", "[" + big, 401, "unexpected end of the text"},
+  };
+  for (const auto& row : faults) {
+    SCOPED_TRACE(row.name);
+    const ReadResult result = parse(row.text);
+    EXPECT_FALSE(result.value);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->message, row.message);
+    EXPECT_EQ(result.error->offset, row.offset);
   }
 }
 
@@ -139,8 +189,6 @@ TEST(JSONReaderTest, RefusesEverythingElseNamingTheFaultAndWhere) {
       {"-Infinity", "[-Infinity]", 1, "malformed number"},
       {"above double range", "[1,1e400]", 3, "number outside the range of a double"},
       {"below -double max", "[-1e309]", 1, "number outside the range of a double"},
-      {"integer of 400 digits", "[1" + std::string(399, '0') + "]", 1,
-       "number outside the range of a double"},
       {"escape \\x", R"({"k":"a\x41"})", 7, "unknown escape in a string"},
       {"escape \\'", R"(["\'"])", 2, "unknown escape in a string"},
       {"short \\u escape", R"(["\u12"])", 2, "malformed \\u escape"},

@@ -55,6 +55,8 @@ TEST(ValueTest, TextFormIsTheStringOrTheDecimalNumber) {
       {"integer", Value(42), "42"},
       {"negative", Value(-7), "-7"},
       {"int64 extremes", Value(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808"},
+      {"whole beyond 64 bits", Value(*Number::wholeNumber("-12345678901234567890")),
+       "-12345678901234567890"},
       {"decimal", Value(2.5), "2.5"},
       {"whole decimal", Value(3.0), "3"},
       {"shortest digits", Value(0.1), "0.1"},
@@ -124,6 +126,49 @@ TEST(ValueTest, EqualityIgnoresMemberOrderAndNumberKind) {
   EXPECT_NE(Value(std::numeric_limits<std::int64_t>::max()), Value(9223372036854775808.0));
   EXPECT_NE(Value(), Value(0));
   EXPECT_NE(Value("1"), Value(1));
+
+  // Digits beyond 64 bits equal the same digits and a double of exactly that value.
+  const auto whole = [](const char* digits) { return Value(*Number::wholeNumber(digits)); };
+  EXPECT_EQ(whole("18446744073709551616"), whole("18446744073709551616"));
+  EXPECT_NE(whole("18446744073709551616"), whole("18446744073709551617"));
+  EXPECT_EQ(whole("18446744073709551616"), Value(18446744073709551616.0));
+  EXPECT_NE(whole("18446744073709551617"), Value(18446744073709551616.0));
+  EXPECT_NE(whole("-9223372036854775809"), Value(std::numeric_limits<std::int64_t>::min()));
+}
+
+TEST(ValueTest, WholeNumberTakesJSONIntegerTextOnlyAndAnIntegerWhereOneFits) {
+  const struct {
+    const char* text;
+    std::optional<std::string> digits;  // nothing: not a whole number's text
+    bool isInteger;
+  } rows[] = {
+      {"17", "17", true},
+      {"-0", "0", true},
+      {"-9223372036854775808", "-9223372036854775808", true},
+      {"9223372036854775808", "9223372036854775808", false},
+      {"1.0", std::nullopt, false},
+      {"1e2", std::nullopt, false},
+      {"+1", std::nullopt, false},
+      {"017", std::nullopt, false},
+      {"-", std::nullopt, false},
+      {"", std::nullopt, false},
+      {"12 ", std::nullopt, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    const std::optional<Number> number = Number::wholeNumber(row.text);
+    ASSERT_EQ(number.has_value(), row.digits.has_value());
+    if (!number) continue;
+    EXPECT_EQ(number->text(), *row.digits);
+    EXPECT_EQ(number->isInteger(), row.isInteger);
+    EXPECT_TRUE(number->isWhole());
+  }
+  // A copy shares the digits and compares equal; the nearest double stands for them.
+  const Number big = *Number::wholeNumber("123456789012345678901234567890");
+  const Number copy = big;
+  EXPECT_EQ(copy, big);
+  EXPECT_EQ(copy.decimal(), 1.2345678901234568e29);
+  EXPECT_EQ(copy.integer(), 0);
 }
 
 }  // namespace

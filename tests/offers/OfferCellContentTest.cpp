@@ -30,6 +30,11 @@ TEST(OfferCellContentTest, TapsAreAcceptedOnlyForAStatusReadingZero) {
       {"empty text", Value(""), false},
       {"number 1", Value(1), false},
       {"number 10", Value(10), false},
+      // A decimal by its shortest text: 0.0 reads "0", -0.0 reads "-0".
+      {"decimal 0.0", Value(0.0), true},
+      {"decimal -0.0", Value(-0.0), false},
+      {"whole number beyond 64 bits", Value(*json::Number::wholeNumber("100000000000000000000")),
+       false},
       {"true", Value(true), false},
       {"null", Value(Null{}), false},
       {"array of 0", Value(Array{Value(0)}), false},

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -434,6 +435,50 @@ TEST_F(OfferListTest, ARowTakesTapsOnlyWhenItsStatusReadsZero) {
   EXPECT_TRUE(urlOpener.opened().front().find("/site/OfferDetailView/2/") != std::string::npos);
 }
 
+// A cell reused for a row whose icon is stored takes the tap response of that row, not of the row
+// it showed before: rows 0 and 1 take taps, rows 6 and 7 do not, and their cells trade places.
+TEST_F(OfferListTest, ARowFilledFromTheIconCacheTakesTapsByItsOwnStatus) {
+  const auto accepts = [](int row) { return row < 6; };
+  std::vector<std::string> offers;
+  for (int n = 0; n < 8; ++n) {
+    offers.push_back(R"({"app_name":"Offer","app_image":")" + iconURL(n) +
+                     R"(","app_download_status":)" + (accepts(n) ? R"("0")" : R"("1")") + "}");
+  }
+  scriptIcons(0, 8);
+  answer(0, reply(offers));
+  dispatch.runAll();  // rows 0 to 5 are shown: their icons are stored
+  scrollToRow(7);
+  dispatch.runAll();  // and those of rows 6 and 7
+  settle();
+  scrollToRow(0);
+  ASSERT_EQ(list->cachedItems().size(), 8u);
+
+  const struct {
+    const char* name;
+    int top;
+  } rows[] = {{"down: the cells of taking rows show refusing rows", 7},
+              {"up: the cells of refusing rows show taking rows", 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::map<TableViewCell*, int> shownBefore;
+    for (TableViewCell* cell : table().visibleCells()) {
+      shownBefore[cell] = table().indexPathForCell(*cell)->row;
+    }
+    scrollToRow(row.top);
+    int changedStatus = 0;
+    for (TableViewCell* cell : table().visibleCells()) {
+      const int shown = table().indexPathForCell(*cell)->row;
+      EXPECT_EQ(cell->isUserInteractionEnabled(), accepts(shown)) << "row " << shown;
+      const auto before = shownBefore.find(cell);
+      if (before != shownBefore.end() && accepts(before->second) != accepts(shown)) {
+        ++changedStatus;
+      }
+    }
+    EXPECT_GT(changedStatus, 0) << "no cell was reused for a row of the other status";
+    EXPECT_EQ(dispatch.pendingCount(), 0u) << "every filling found its icon";
+  }
+}
+
 TEST_F(OfferListTest, CellsShowTheNameTheCreditsSentenceAndTheCoin) {
   struct Case {
     const char* name;
@@ -712,6 +757,22 @@ TEST_F(OfferListTest, TheTableHasARowPerOfferAndLogsTheTitlesAtEachCount) {
   EXPECT_EQ(lines, expected);
 }
 
+// The interface file gives the table a flexible width and height; the loaded view keeps only the
+// height flexible.
+TEST_F(OfferListTest, TheTableFollowsItsViewInHeightOnly) {
+  EXPECT_EQ(table().autoresizingMask(), platform::AutoresizingFlexibleHeight);
+
+  const platform::Rect before = table().frame();
+  platform::Rect grown = list->view()->frame();
+  grown.size.width += 40;
+  grown.size.height += 30;
+  list->view()->setFrame(grown);
+  settle();
+
+  EXPECT_EQ(table().frame(),
+            (platform::Rect{before.origin, {before.size.width, before.size.height + 30}}));
+}
+
 TEST(OfferListDeviceTest, RowHeightsPicturesAndCellFilesFollowTheDevice) {
   struct Case {
     const char* device;
@@ -799,6 +860,80 @@ TEST_F(OfferListTest, ATapWhileOfflineShowsTheAlertAndStillOpensThePage) {
   EXPECT_EQ(urlOpener.opened(),
             std::vector<std::string>{settings.siteBaseURL + "/site/OfferDetailView/17/" +
                                      fakes::kFakeDeviceIdentifier});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Log lines
+
+// The lines the list writes for each of its steps, in order, on a list whose user id is a whole
+// number beyond 64 bits. The table's own row counts ("self.tblTitleArray -->") are left out: how
+// often the table asks is the table's affair.
+TEST_F(OfferListTest, EachStepLogsItsLinesInOrder) {
+  const std::string userID = "12345678901234567890";
+  const std::string body = reply({offer(17)});
+  const std::string icon = iconURL(17);
+  scriptIcons(17, 1);
+  struct Row {
+    const char* name;
+    std::function<void()> action;
+    std::vector<std::string> lines;
+    std::vector<std::string> downloads;  // the queues of the icon downloads started
+  };
+  const Row rows[] = {
+      {"the first page request, as the view loads",
+       [&] {
+         list = makeList();
+         list->setUserIDString(json::Value(*json::Number::wholeNumber(userID)));
+         window->setRootViewController(list);
+         settle();
+       },
+       {"userID -->" + userID, "startString 0",
+        "parameter -->start=0&limit=5&user_id=" + userID + "&device_type=iOS"},
+       {}},
+      {"the reply, then a cell without a stored icon",
+       [&] { answer(1, body); },
+       {body, "dataArray -->" + body, "app_detailsDic -->1", "self.appOfferIDarray -->[17]",
+        R"(app_download_statusArray -->["0"])", "self.tblImageArray -->[\"" + icon + "\"]",
+        "self.tblDetailArray -->[170]", "imgStr " + icon, "app_download_statusString 0"},
+       {"Cell0"}},
+      {"the icon handed back, then the cell filled from the icon cache",
+       [&] {
+         dispatch.runAll();
+         settle();
+       },
+       {"imgStr " + icon, R"(self.cachedItems {"Cell0":"<image 8x8>"})",
+        "app_download_statusString 0"},
+       {}},
+      {"a drag end",
+       [&] { dragEnd(); },
+       {"startString 5", "parameter -->start=5&limit=5&user_id=" + userID + "&device_type=iOS"},
+       {}},
+      {"a tap",
+       [&] { clickRow(0); },
+       {"internet connection available", "self.appOfferIDarray -->[17]", "offerIDStr 17",
+        "customUrlString " + settings.siteBaseURL + "/site/OfferDetailView/17/" +
+            fakes::kFakeDeviceIdentifier},
+       {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::size_t downloadsBefore = dispatch.labels().size();
+    std::vector<std::string> lines;
+    {
+      fakes::LogCapture log;
+      row.action();
+      for (const std::string& text : log.texts()) {
+        // Only a text's first line: the toolkit's own notes join the text before them.
+        std::string line = text.substr(0, text.find('\n'));
+        if (!line.starts_with(kRowCountLine)) lines.push_back(std::move(line));
+      }
+    }
+    EXPECT_EQ(lines, row.lines);
+    const auto labels = dispatch.labels();
+    EXPECT_EQ(std::vector<std::string>(
+                  labels.begin() + static_cast<std::ptrdiff_t>(downloadsBefore), labels.end()),
+              row.downloads);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

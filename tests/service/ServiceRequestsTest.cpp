@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/LogCapture.h"
+#include "service/ReplyDecoding.h"
+
 namespace pellora::service {
 namespace {
 
@@ -83,6 +86,58 @@ TEST(ServiceRequestsTest, ValuesAreSentByTheirTextForm) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(makeOfferPageRequest(settings, 0, row.userID).body,
               std::string("start=0&limit=5&user_id=") + row.sent + "&device_type=iOS");
+  }
+}
+
+// A number of a reply, from its text through decoding to the form value, the log's text of the
+// value and of the whole reply, and the body sent.
+TEST(ServiceRequestsTest, ReplyNumbersAreSentAndLoggedAsTheReplyWroteThem) {
+  const std::string digits400 = "9" + std::string(399, '0');
+  const struct {
+    std::string reply;
+    std::optional<std::string> text;  // nothing: the reply is refused
+    std::string sent;
+  } rows[] = {
+      {"12345678901234567890", "12345678901234567890", "12345678901234567890"},
+      {"-12345678901234567890", "-12345678901234567890", "-12345678901234567890"},
+      {"9223372036854775807", "9223372036854775807", "9223372036854775807"},
+      {"9223372036854775808", "9223372036854775808", "9223372036854775808"},
+      {"-9223372036854775808", "-9223372036854775808", "-9223372036854775808"},
+      {"-9223372036854775809", "-9223372036854775809", "-9223372036854775809"},
+      {"18446744073709551615", "18446744073709551615", "18446744073709551615"},
+      {"18446744073709551616", "18446744073709551616", "18446744073709551616"},
+      {digits400, digits400, digits400},
+      {"17", "17", "17"},
+      {"-0", "0", "0"},
+      {"2.5", "2.5", "2.5"},
+      {"0.1", "0.1", "0.1"},
+      {"-0.0", "-0", "-0"},
+      {"1.0", "1", "1"},
+      {"1E2", "100", "100"},
+      {"1.5e-7", "1.5e-07", "1.5e-07"},
+      {"1e20", "1e+20", "1e%2B20"},
+      {"12345678901234567890.0", "1.2345678901234567e+19", "1.2345678901234567e%2B19"},
+      {"1e400", std::nullopt, ""},
+      {"true", "1", "1"},
+      {"false", "0", "0"},
+  };
+  const Settings settings;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.reply.substr(0, 40));
+    fakes::LogCapture log;
+    const std::optional<Value> reply =
+        decodeReply(ServiceRequestKind::OfferPage, R"({"user_id":)" + row.reply + "}");
+    if (!row.text) {
+      EXPECT_FALSE(reply);
+      continue;
+    }
+    ASSERT_TRUE(reply);
+    const std::optional<Value> userID = *reply->find("user_id");
+    EXPECT_EQ(fieldText(userID), *row.text);
+    EXPECT_EQ(json::describe(userID), *row.text);
+    EXPECT_EQ(json::describe(reply), R"({"user_id":)" + *row.text + "}");
+    EXPECT_EQ(makeOfferPageRequest(settings, 0, userID).body,
+              "start=0&limit=5&user_id=" + row.sent + "&device_type=iOS");
   }
 }
 

@@ -191,6 +191,9 @@ TEST_F(SignupTest, EachReplyLeadsToItsOutcome) {
        std::nullopt},
       {"numeric id", R"({"status":"Success","user_details":{"user_id":17}})", std::nullopt,
        json::Value("17")},
+      {"numeric id beyond 64 bits",
+       R"({"status":"Success","user_details":{"user_id":12345678901234567890}})", std::nullopt,
+       json::Value("12345678901234567890")},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
