@@ -709,6 +709,26 @@ TEST_F(OfferListTest, AFailedIconClearsTheIconThatAReusedCellShowed) {
   EXPECT_EQ(list->cachedItems().count("Cell6"), 0u);
 }
 
+TEST_F(OfferListTest, AReusedCellShowsNoOtherRowsIconWhileItsRowsIconLoads) {
+  scriptIcons(0, 12);
+  answer(0, page(0, 12));
+  dispatch.runAll();  // the first screen's icons arrive
+  settle();
+  TableViewCell* cell = cellAt(0);
+  ASSERT_EQ(iconViewOf(cell)->image(), iconOf(0));
+
+  // A scroll reuses row 0's cell for a row whose icon is still on its way.
+  scrollToRow(8);
+  const auto shown = table().indexPathForCell(*cell);
+  ASSERT_TRUE(shown && shown->row >= 6) << "row 0's cell is reused for a row not loaded yet";
+  EXPECT_TRUE(iconViewOf(cell)->image().isNull()) << "the row shows row 0's icon";
+
+  // Its own icon, when it comes.
+  dispatch.runAll();
+  settle();
+  EXPECT_EQ(iconViewOf(cell)->image(), iconOf(shown->row));
+}
+
 TEST_F(OfferListTest, TwoOffersWithOneIconURLAreFetchedAndStoredApart) {
   scriptIcons(0, 1);
   answer(0, reply({offer(0), R"({"app_name":"Twin","app_image":")" + iconURL(0) + R"("})"}));
