@@ -2,19 +2,22 @@
 // at most 32 levels, RFC 8259 otherwise) and how fast they read a typical offer reply.
 //
 // Measured (Release, g++ 12, nlohmann-json 3.11.2, simdjson 3.0.1, RapidJSON 1.1.0; 86 inputs,
-// 19 valid and 67 malformed). Depth is counted through each library's own means: the SAX
+// 20 valid and 66 malformed). Depth is counted through each library's own means: the SAX
 // handlers of nlohmann-json and RapidJSON stop at the 33rd level, simdjson's max_depth is set.
 //
 //   library            wrongly accepts                                  wrongly refuses
-//   nlohmann-json SAX  bare string/number/true/null at the top (4),     none
+//   nlohmann-json SAX  bare string/number/true/null at the top (4),     an integer of 400 digits
 //                      a byte-order mark, a NUL (and more) after the
 //                      value (2)                                 = 7
 //   simdjson DOM       bare string/number/true/null at the top   = 4   integers beyond 64 bits
-//   RapidJSON SAX      bare string/number/true/null at the top (4),     none
+//   RapidJSON SAX      bare string/number/true/null at the top (4),     an integer of 400 digits
 //                      a lone low surrogate escape "\uDC00" (it
 //                      writes invalid UTF-8), a NUL (and more) after
 //                      the value (2)                             = 7
 //   pellora::json      none                                             none
+//
+// A whole number is valid JSON of any length; the reader keeps its digits, also beyond the range
+// of a double, where the libraries refuse it (JSONReader.cpp reads such a text a second time).
 //
 //   parse time per reply, median of 7 runs, ratio to copying the text:
 //                      5 offers (856 bytes)    100 offers (16081 bytes)
@@ -87,6 +90,7 @@ std::vector<Case> cases() {
       {"near double max", "[1.7976931348623157e308]", true},
       {"tiny number rounds to zero", "[1e-400]", true},
       {"fraction of 400 digits", "[0." + std::string(400, '3') + "]", true},
+      {"integer of 400 digits", "[1" + std::string(399, '0') + "]", true},
       {"duplicate keys", R"({"a":1,"a":2})", true},
       {"32 levels of arrays", nested(kDepth, false), true},
       {"32 levels of objects", nested(kDepth, true), true},
@@ -114,7 +118,6 @@ std::vector<Case> cases() {
       {"-Infinity", "[-Infinity]", false},
       {"number above double range", "[1e400]", false},
       {"number below -double max", "[-1e309]", false},
-      {"integer of 400 digits", "[1" + std::string(399, '0') + "]", false},
       {"huge exponent", "[1e99999999999999999999]", false},
       {"escape \\x", R"(["\x41"])", false},
       {"escape \\'", R"(["\'"])", false},

@@ -81,11 +81,15 @@ std::size_t runStart(std::string_view text, std::size_t end, Test test) {
   return end;
 }
 
+// Refusals are rare: the functions that only they run are marked cold, which keeps them out of
+// the inliner's budget for this file, so that the library's lexer stays inlined into its loops
+// (measured: a tenth fewer instructions per offer page read).
+
 // Names a fault that the library reported after reading `read` bytes, from its message and the
 // text there, at the byte where the faulty token or escape begins. `token` is the library's
 // text of the token it stopped in, exact for strings and numbers only.
-ReadError classify(std::string_view text, std::size_t read, std::string_view token,
-                   const std::string& what) {
+[[gnu::cold]] ReadError classify(std::string_view text, std::size_t read, std::string_view token,
+                                 const std::string& what) {
   const auto says = [&what](const char* phrase) { return what.find(phrase) != std::string::npos; };
   // The byte at which the library stopped: the last of an unexpected token, or the first that
   // cannot continue the token being scanned.
@@ -196,8 +200,8 @@ class Builder {
     frames_.pop_back();
     return close(Value(std::move(frame.items)));
   }
-  bool parse_error(std::size_t position, const std::string& token,
-                   const nlohmann::detail::exception& error) {
+  [[gnu::cold]] bool parse_error(std::size_t position, const std::string& token,
+                                 const nlohmann::detail::exception& error) {
     error_ = classify(text_, position, token, error.what());
     if (error.id == kNumberOverflow && Number::wholeNumber(token)) {
       wholeNumberBeyondDoubles_ = WholeNumberStart{position - token.size(), numbersRead_};
@@ -284,8 +288,8 @@ class Builder {
 // bits) replaced by a 0 padded with spaces to the same length, so that the grammar, and every
 // offset a fault is named at, stay as they were; the numbers go to the builder by ordinal.
 // `from` is the start of a number token outside strings, whose ordinal is `ordinal`.
-std::vector<WholeNumberAt> padLongWholeNumbers(std::string& text, std::size_t from,
-                                               std::size_t ordinal) {
+[[gnu::cold]] std::vector<WholeNumberAt> padLongWholeNumbers(std::string& text, std::size_t from,
+                                                             std::size_t ordinal) {
   constexpr std::size_t kLongestIn64Bits = 20;  // "-9223372036854775808", "18446744073709551615"
   std::vector<WholeNumberAt> numbers;
   bool inString = false;
@@ -327,21 +331,25 @@ ReadResult parse(std::string_view text) {
   if (start == text.size()) return refuse({start, "only white space"});
 
   try {
-    const auto readWith = [](Builder& builder, std::string_view bytes) {
-      return Library::sax_parse(bytes.data(), bytes.data() + bytes.size(), &builder,
+    Builder builder(text);
+    std::string_view bytes = text;
+    std::string padded;
+    bool read = false;
+    // One call of the library's parser, so that the compiler inlines it as it would otherwise.
+    for (bool again = true; again;) {
+      read = Library::sax_parse(bytes.data(), bytes.data() + bytes.size(), &builder,
                                 Library::input_format_t::json, true, false) &&
              builder.root();
-    };
-    Builder builder(text);
-    bool read = readWith(builder, text);
-    std::optional<Builder> padded;
-    if (const auto& longNumber = builder.wholeNumberBeyondDoubles(); !read && longNumber) {
-      std::string bytes(text);
-      padded.emplace(text, padLongWholeNumbers(bytes, longNumber->offset, longNumber->ordinal));
-      read = readWith(*padded, bytes);
+      const auto longNumber = builder.wholeNumberBeyondDoubles();
+      again = !read && longNumber && padded.empty();
+      if (again) {
+        padded = text;
+        builder =
+            Builder(text, padLongWholeNumbers(padded, longNumber->offset, longNumber->ordinal));
+        bytes = padded;
+      }
     }
-    Builder& result = padded ? *padded : builder;
-    if (!read) return refuse(result.error().value_or(ReadError{0, "malformed JSON"}));
+    if (!read) return refuse(builder.error().value_or(ReadError{0, "malformed JSON"}));
     const char* const first = text.data();
     // The library stops at a NUL byte as at the end of the text. A NUL inside a string is
     // refused by it, so the first NUL of an accepted text follows the value.
@@ -349,7 +357,7 @@ ReadResult parse(std::string_view text) {
       const auto offset = static_cast<std::size_t>(static_cast<const char*>(nul) - first);
       return refuse({offset, "NUL byte after the top-level value"});
     }
-    return ReadResult{std::move(result.root()), std::nullopt};
+    return ReadResult{std::move(builder.root()), std::nullopt};
   } catch (const std::exception& exception) {
     return refuse({0, std::string("could not be read: ") + exception.what()});
   }

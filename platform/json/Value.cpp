@@ -146,44 +146,54 @@ std::optional<Number> Number::wholeNumber(std::string_view text) {
   return Number(std::make_shared<const std::string>(text));
 }
 
-std::int64_t Number::integer() const {
-  const std::int64_t* integer = std::get_if<std::int64_t>(&value_);
-  return integer != nullptr ? *integer : 0;
-}
-
 double Number::decimal() const {
-  if (const std::int64_t* integer = std::get_if<std::int64_t>(&value_)) {
-    return static_cast<double>(*integer);
+  switch (kind_) {
+    case Kind::Integer:
+      return static_cast<double>(integer_);
+    case Kind::Decimal:
+      return decimal_;
+    case Kind::Digits:
+      break;
   }
-  if (const double* decimal = std::get_if<double>(&value_)) return *decimal;
   // strtod rounds to the nearest double and gives an infinity beyond their range.
-  return std::strtod(std::get<Digits>(value_)->c_str(), nullptr);
+  return std::strtod(digits_->c_str(), nullptr);
 }
 
 std::string Number::text() const {
-  if (const std::int64_t* integer = std::get_if<std::int64_t>(&value_)) {
-    std::array<char, 24> buffer{};
-    return std::string(buffer.data(),
-                       std::to_chars(buffer.data(), buffer.data() + buffer.size(), *integer).ptr);
+  switch (kind_) {
+    case Kind::Integer: {
+      std::array<char, 24> buffer{};
+      return std::string(buffer.data(),
+                         std::to_chars(buffer.data(), buffer.data() + buffer.size(), integer_).ptr);
+    }
+    case Kind::Decimal:
+      return decimalText(decimal_);
+    case Kind::Digits:
+      break;
   }
-  if (const double* decimal = std::get_if<double>(&value_)) return decimalText(*decimal);
-  return *std::get<Digits>(value_);
+  return *digits_;
 }
 
 bool operator==(const Number& a, const Number& b) {
-  struct Same {
-    bool operator()(std::int64_t x, std::int64_t y) const { return x == y; }
-    bool operator()(double x, double y) const { return x == y; }
-    bool operator()(const Number::Digits& x, const Number::Digits& y) const { return *x == *y; }
-    bool operator()(double x, std::int64_t y) const { return sameNumber(x, y); }
-    bool operator()(std::int64_t x, double y) const { return sameNumber(y, x); }
-    bool operator()(double x, const Number::Digits& y) const { return sameNumber(x, *y); }
-    bool operator()(const Number::Digits& x, double y) const { return sameNumber(y, *x); }
-    // Digits are kept only for whole numbers that no 64-bit integer holds.
-    bool operator()(std::int64_t, const Number::Digits&) const { return false; }
-    bool operator()(const Number::Digits&, std::int64_t) const { return false; }
+  using Kind = Number::Kind;
+  if (a.kind_ == b.kind_) {
+    switch (a.kind_) {
+      case Kind::Integer:
+        return a.integer_ == b.integer_;
+      case Kind::Decimal:
+        return a.decimal_ == b.decimal_;
+      case Kind::Digits:
+        return *a.digits_ == *b.digits_;
+    }
+  }
+  const auto decimalEquals = [](double decimal, const Number& whole) {
+    return whole.kind_ == Kind::Integer ? sameNumber(decimal, whole.integer_)
+                                        : sameNumber(decimal, *whole.digits_);
   };
-  return std::visit(Same{}, a.value_, b.value_);
+  if (a.kind_ == Kind::Decimal) return decimalEquals(a.decimal_, b);
+  if (b.kind_ == Kind::Decimal) return decimalEquals(b.decimal_, a);
+  // Digits are kept only for whole numbers that no 64-bit integer holds.
+  return false;
 }
 
 Object::Object(std::initializer_list<Member> members)

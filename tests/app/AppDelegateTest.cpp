@@ -113,6 +113,14 @@ void expectLaunched(FakeStartup& startup, bool answered) {
   }
 }
 
+/// Start-up with body as the device check's reply (nothing: no reply at all), and what holds
+/// after it whatever the reply.
+void launchWithReply(FakeStartup& startup, const std::optional<std::string>& body) {
+  startup.loading.setSynchronousReply(startup.app.deviceCheckURL(), body);
+  const bool answered = startup.launch();
+  expectLaunched(startup, answered);
+}
+
 TEST(AppDelegateStartupTest, ChoosesTheFirstScreenFromTheDeviceCheckReply) {
   enum class Screen { OfferList, SignIn };
   struct Row {
@@ -164,11 +172,9 @@ TEST(AppDelegateStartupTest, ChoosesTheFirstScreenFromTheDeviceCheckReply) {
     SCOPED_TRACE(row.name);
     FakeStartup startup;
     StartupHarness& app = startup.app;
-    startup.loading.setSynchronousReply(app.deviceCheckURL(), row.body);
 
-    const bool answered = startup.launch();
+    launchWithReply(startup, row.body);
 
-    expectLaunched(startup, answered);
     const auto pageRequests = requestsTo(startup.loading.connectionRequests(), app.offerPageURL());
     if (row.screen == Screen::OfferList) {
       const auto& offerList = app.delegate.tipsTableViewController();
@@ -237,11 +243,9 @@ TEST(AppDelegateStartupTest, TakesItsStepsInOrder) {
     SCOPED_TRACE(row.name);
     FakeStartup startup;
     StartupHarness& app = startup.app;
-    startup.loading.setSynchronousReply(app.deviceCheckURL(), row.body);
 
-    const bool answered = startup.launch();
+    launchWithReply(startup, row.body);
 
-    expectLaunched(startup, answered);
     std::vector<std::string> expected = {
         "sleep 0.4",
         "window",
