@@ -1,6 +1,7 @@
 #pragma once
 // User defaults held in memory, for tests.
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -15,13 +16,21 @@ namespace pellora::fakes {
 
 class MemoryUserDefaults final : public platform::UserDefaults {
  public:
-  /// The integer under key: a number's integer part; 0 when absent or not a number.
+  /// The integer under key: a whole number within 64 bits; 0 otherwise.
   std::int64_t integerForKey(std::string_view key) override {
     const auto found = values_.find(key);
     if (found == values_.end()) return 0;
     const json::Number* number = found->second.asNumber();
     if (number == nullptr) return 0;
-    return number->isInteger() ? number->integer() : static_cast<std::int64_t>(number->decimal());
+    if (number->isInteger()) return number->integer();
+    // As the real defaults do: a whole decimal within the 64-bit range, else 0.
+    constexpr double kLimit = 9223372036854775808.0;
+    const double decimal = number->decimal();
+    if (!std::isfinite(decimal) || std::trunc(decimal) != decimal || decimal >= kLimit ||
+        decimal < -kLimit) {
+      return 0;
+    }
+    return static_cast<std::int64_t>(decimal);
   }
   void setIntegerForKey(std::int64_t value, std::string_view key) override {
     values_[std::string(key)] = json::Value(value);
